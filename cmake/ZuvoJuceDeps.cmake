@@ -1,0 +1,23 @@
+# Debian's JUCE ships without its bundled third-party codecs and image libraries, so the
+# framework is compiled against the system ones and linked through pkg-config.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZUVO_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+    libpng libjpeg zlib flac vorbis vorbisenc vorbisfile ogg)
+
+# Options shared by every target that compiles the framework's modules.
+add_library(zuvo_juce_options INTERFACE)
+target_compile_definitions(zuvo_juce_options INTERFACE
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_INCLUDE_FLAC_CODE=0
+    JUCE_INCLUDE_OGGVORBIS_CODE=0
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1
+    JUCE_WEB_BROWSER=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+target_link_libraries(zuvo_juce_options INTERFACE PkgConfig::ZUVO_SYSTEM_LIBS)
