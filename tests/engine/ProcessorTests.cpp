@@ -1,0 +1,338 @@
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace zuvotest;
+
+namespace
+{
+constexpr float kExact = 0.0f;
+constexpr float kRoundingTolerance = 1.0e-6f;
+constexpr double kRate = 48000.0;
+constexpr int kRampSamples = 4800; // the mixer's 50 ms gain ramp, doubled for margin
+
+struct LatencyListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            ++latencyNotifications;
+    }
+    int latencyNotifications = 0;
+};
+} // namespace
+
+TEST (Processor, IdentityTowardsTheHost)
+{
+    ZuvoCompAudioProcessor p;
+    EXPECT_EQ (p.getName(), "ZUVO COMP DRAV");
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getProgramName (5), "ZUVO COMP DRAV");
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getBypassParameter(), nullptr) << "the power switch is an ordinary parameter";
+
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+}
+
+TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::mono(), Set::stereo(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::disabled(), Set::disabled(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+    };
+
+    ZuvoCompAudioProcessor p;
+    for (const auto& c : cases)
+        EXPECT_EQ (p.checkBusesLayoutSupported (layoutWith (c.in, c.out)), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+}
+
+TEST (Processor, ReportsFortyNineSamplesOfLatencyAndNotifiesOnlyOnChange)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        ZuvoCompAudioProcessor p;
+        LatencyListener listener;
+        p.addListener (&listener);
+
+        prepare (p, rate, 512);
+        EXPECT_EQ (p.getLatencySamples(), kLatency) << rate;
+        EXPECT_EQ (listener.latencyNotifications, 1) << rate;
+
+        prepare (p, rate, 512);
+        EXPECT_EQ (p.getLatencySamples(), kLatency) << rate;
+        EXPECT_EQ (listener.latencyNotifications, 1) << "same latency again must not notify the host";
+        p.removeListener (&listener);
+    }
+}
+
+TEST (Processor, PreparesTheCompressorAtTwiceTheHostRate)
+{
+    ZuvoCompAudioProcessor p;
+    prepare (p, 48000.0, 512);
+    EXPECT_DOUBLE_EQ (p.getCompressor().getSampleRate(), 96000.0);
+    EXPECT_NEAR (p.getCompressor().getAttackCoeff(), std::exp (-1.0 / 19.2), 1.0e-12)
+        << "200 us at 96 kHz is 19.2 samples";
+}
+
+TEST (Processor, PrepareClearsTheCompressorsRunningState)
+{
+    ZuvoCompAudioProcessor p;
+    prepare (p, kRate, 512);
+    setParameter (p, "input", 60.0f);
+    auto loud = makeSignal (2, 24000, kRate, 0.9f);
+    processInBlocks (p, loud, 512);
+    ASSERT_LT (p.getCompressor().getGainDb(), -6.0) << "the fixture must compress hard";
+    ASSERT_GT (p.getCompressor().getFatigue(), 0.1);
+
+    prepare (p, kRate, 512);
+    EXPECT_EQ (p.getCompressor().getGainDb(), 0.0);
+    EXPECT_EQ (p.getCompressor().getFatigue(), 0.0);
+}
+
+TEST (Processor, LeavesAudioAndMetersAloneWhenItCannotProcess)
+{
+    const auto original = makeSignal (2, 256, kRate);
+    juce::MidiBuffer midi;
+
+    {
+        SCOPED_TRACE ("before prepareToPlay");
+        ZuvoCompAudioProcessor p;
+        auto buffer = original;
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (maxDifference (buffer, original), kExact);
+        EXPECT_EQ (p.meterGainReductionDb.load(), 0.0f);
+        EXPECT_EQ (p.meterOutputPower.load(), 0.0f);
+    }
+    {
+        SCOPED_TRACE ("a block of zero samples");
+        ZuvoCompAudioProcessor p;
+        prepare (p, kRate, 256);
+        juce::AudioBuffer<float> empty (2, 0);
+        p.processBlock (empty, midi);
+        EXPECT_EQ (p.meterGainReductionDb.load(), 0.0f);
+        EXPECT_EQ (p.meterOutputPower.load(), 0.0f);
+    }
+}
+
+TEST (Processor, SilenceInGivesExactSilenceOut)
+{
+    ZuvoCompAudioProcessor p;
+    prepare (p, kRate, 512);
+    juce::AudioBuffer<float> buffer (2, 4096);
+    buffer.clear();
+    // A clear flag would let processing skip the work; real hosts hand over written zeros.
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.0f, buffer.getNumSamples());
+
+    processInBlocks (p, buffer, 512);
+    EXPECT_EQ (buffer.getMagnitude (0, buffer.getNumSamples()), 0.0f);
+    EXPECT_EQ (p.meterGainReductionDb.load(), 0.0f);
+    EXPECT_EQ (p.meterOutputPower.load(), 0.0f);
+}
+
+TEST (Processor, OneLargeHostBlockEqualsTheSameAudioInPreparedSizedBlocks)
+{
+    const auto input = makeSignal (2, 8192, kRate, 0.8f);
+
+    ZuvoCompAudioProcessor large, small;
+    prepare (large, kRate, 512);
+    prepare (small, kRate, 512);
+
+    auto a = input;
+    auto b = input;
+    processInBlocks (large, a, 2048); // each call is split into four sub-blocks of 512
+    processInBlocks (small, b, 512);
+    EXPECT_EQ (maxDifference (a, b), kExact);
+}
+
+TEST (Processor, PassesTheInputDelayedByTheLatencyWhenDryOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool active;
+        float mix;
+    };
+    const Case cases[] = {
+        { "power off, mix 100 %", false, 1.0f },
+        { "power off, mix 30 %", false, 0.3f },
+        { "power on, mix 0 %", true, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZuvoCompAudioProcessor p;
+        prepare (p, kRate, 512);
+        setParameter (p, "active", c.active ? 1.0f : 0.0f);
+        setParameter (p, "mix", c.mix);
+
+        const auto input = makeSignal (2, 16384, kRate);
+        auto output = input;
+        processInBlocks (p, output, 512);
+
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = kRampSamples; i < input.getNumSamples(); ++i)
+                worst = juce::jmax (worst, std::abs (output.getSample (ch, i) - input.getSample (ch, i - kLatency)));
+        EXPECT_LE (worst, kRoundingTolerance);
+    }
+}
+
+TEST (Processor, HalfMixIsHalfDelayedDryPlusHalfCompressed)
+{
+    const auto input = makeSignal (2, 16384, kRate, 0.7f);
+
+    ZuvoCompAudioProcessor wetOnly, half;
+    prepare (wetOnly, kRate, 512);
+    prepare (half, kRate, 512);
+    setParameter (half, "mix", 0.5f);
+
+    auto wet = input;
+    auto mixed = input;
+    processInBlocks (wetOnly, wet, 512);
+    processInBlocks (half, mixed, 512);
+
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = kRampSamples; i < input.getNumSamples(); ++i)
+        {
+            const float expected = 0.5f * input.getSample (ch, i - kLatency) + 0.5f * wet.getSample (ch, i);
+            worst = juce::jmax (worst, std::abs (mixed.getSample (ch, i) - expected));
+        }
+    EXPECT_LE (worst, kRoundingTolerance);
+}
+
+TEST (Processor, MonoProcessesOneChannelAndStereoDetectionIsLinked)
+{
+    const auto mono = makeSignal (1, 8192, kRate, 0.8f);
+
+    ZuvoCompAudioProcessor monoProc, stereoProc, unevenProc;
+    prepare (monoProc, kRate, 512, 1);
+    prepare (stereoProc, kRate, 512, 2);
+    prepare (unevenProc, kRate, 512, 2);
+    EXPECT_EQ (monoProc.getTotalNumOutputChannels(), 1);
+
+    auto monoOut = mono;
+    processInBlocks (monoProc, monoOut, 512);
+
+    juce::AudioBuffer<float> twin (2, mono.getNumSamples());
+    twin.copyFrom (0, 0, mono, 0, 0, mono.getNumSamples());
+    twin.copyFrom (1, 0, mono, 0, 0, mono.getNumSamples());
+    auto uneven = twin;
+    uneven.applyGain (1, 0, uneven.getNumSamples(), 3.0f); // a louder right channel
+
+    processInBlocks (stereoProc, twin, 512);
+    processInBlocks (unevenProc, uneven, 512);
+
+    float worst = 0.0f;
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        worst = juce::jmax (worst, std::abs (monoOut.getSample (0, i) - twin.getSample (0, i)));
+    EXPECT_EQ (worst, kExact) << "mono equals the left of a stereo pair with identical channels";
+
+    float leftChange = 0.0f;
+    for (int i = kRampSamples; i < mono.getNumSamples(); ++i)
+        leftChange = juce::jmax (leftChange, std::abs (uneven.getSample (0, i) - twin.getSample (0, i)));
+    EXPECT_GT (leftChange, 0.01f) << "a louder right channel must compress the left too";
+}
+
+TEST (Processor, MetersHoldTheirMaximaUntilTaken)
+{
+    ZuvoCompAudioProcessor p;
+    prepare (p, kRate, 512);
+
+    auto loud = makeSignal (2, 4096, kRate, 0.9f);
+    processInBlocks (p, loud, 512);
+    const float gr = p.meterGainReductionDb.load();
+    const float power = p.meterOutputPower.load();
+    ASSERT_GT (gr, 1.0f);
+    ASSERT_GT (power, 0.0f);
+
+    auto quiet = makeSignal (2, 4096, kRate, 0.001f);
+    processInBlocks (p, quiet, 512);
+    EXPECT_EQ (p.meterGainReductionDb.load(), gr) << "maxima only grow while nobody takes them";
+    EXPECT_EQ (p.meterOutputPower.load(), power);
+
+    EXPECT_EQ (p.meterGainReductionDb.exchange (0.0f), gr);
+    EXPECT_EQ (p.meterOutputPower.exchange (0.0f), power);
+    processInBlocks (p, quiet, 512);
+    EXPECT_LT (p.meterGainReductionDb.load(), gr);
+    EXPECT_LT (p.meterOutputPower.load(), power);
+}
+
+TEST (Processor, OutputPowerIsTheLargestChannelMeanSquareOfTheBlock)
+{
+    ZuvoCompAudioProcessor p;
+    prepare (p, kRate, 1024);
+    setParameter (p, "active", 0.0f);
+    setParameter (p, "mix", 0.0f);
+
+    // After the dry path settles the output is the input delayed, so its power is known.
+    juce::AudioBuffer<float> buffer (2, 1024);
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            buffer.setSample (0, i, 0.25f);
+            buffer.setSample (1, i, 0.5f);
+        }
+        p.meterOutputPower.store (0.0f);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    }
+    EXPECT_NEAR (p.meterOutputPower.load(), 0.25f, 1.0e-4f) << "0.5 squared, the louder channel";
+}
+
+TEST (Processor, NonFiniteInputIsSilencedAndLeavesNoTrace)
+{
+    const auto clean = makeSignal (2, 16384, kRate, 0.8f);
+    auto poisoned = clean;
+    auto silenced = clean;
+    const float hazards[] = { std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+    for (int i = 2000; i < 2600; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            poisoned.setSample (ch, i, hazards[(i + ch) % 3]);
+            silenced.setSample (ch, i, 0.0f);
+        }
+
+    ZuvoCompAudioProcessor a, b;
+    prepare (a, kRate, 512);
+    prepare (b, kRate, 512);
+    processInBlocks (a, poisoned, 512);
+    processInBlocks (b, silenced, 512);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < poisoned.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (poisoned.getSample (ch, i))) << "channel " << ch << " sample " << i;
+
+    EXPECT_EQ (maxDifference (poisoned, silenced), kExact) << "a non-finite sample must act as silence, nothing more";
+    EXPECT_TRUE (std::isfinite (a.getCompressor().getGainDb()));
+    EXPECT_TRUE (std::isfinite (a.meterOutputPower.load()));
+}

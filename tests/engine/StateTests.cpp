@@ -1,0 +1,204 @@
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace zuvotest;
+
+namespace
+{
+constexpr float kValueTolerance = 1.0e-4f;
+
+juce::MemoryBlock saveState (ZuvoCompAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock envelope (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
+    out << xml;
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+std::map<juce::String, float> allValues (ZuvoCompAudioProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->getParameterID()] = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
+    return values;
+}
+
+const std::pair<const char*, float> kNonDefaultValues[] = {
+    { "input", 42.3f }, { "output", -6.5f }, { "attack", 77.0f }, { "release", 640.0f },
+    { "ratio", 3.0f }, { "mix", 0.375f }, { "trim", 0.0f }, { "active", 0.0f },
+};
+} // namespace
+
+TEST (State, IsTheFrameworkEnvelopeAroundSingleLineXml)
+{
+    ZuvoCompAudioProcessor p;
+    p.apvts.state.setProperty ("meterMode", 0, nullptr);
+    const auto block = saveState (p);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    const auto size = block.getSize();
+
+    ASSERT_GT (size, 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), static_cast<juce::uint32> (size - 9)) << "length field";
+    EXPECT_EQ (bytes[size - 1], 0) << "terminating zero";
+
+    const juce::String xml (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), size - 9);
+    EXPECT_TRUE (xml.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ZUVOCOMP")) << xml;
+    EXPECT_FALSE (xml.containsAnyOf ("\r\n")) << "single line";
+    EXPECT_TRUE (xml.contains ("meterMode=\"0\""));
+
+    const auto parsed = juce::parseXML (xml);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getNumChildElements(), 8);
+    for (auto* child : parsed->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_TRUE (child->hasAttribute ("id"));
+        EXPECT_TRUE (child->hasAttribute ("value"));
+    }
+    EXPECT_EQ (parsed->getChildByAttribute ("id", "attack")->getDoubleAttribute ("value"), 200.0) << "plain, not normalised";
+}
+
+TEST (State, RoundTripRestoresEveryValueAndTheMeterMode)
+{
+    ZuvoCompAudioProcessor source;
+    for (const auto& [id, value] : kNonDefaultValues)
+        setParameter (source, id, value);
+    source.apvts.state.setProperty ("meterMode", 1, nullptr);
+    const auto saved = saveState (source);
+
+    ZuvoCompAudioProcessor target;
+    target.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+
+    for (const auto& [id, value] : kNonDefaultValues)
+        EXPECT_NEAR (target.apvts.getRawParameterValue (id)->load(), value, kValueTolerance) << id;
+    EXPECT_EQ (static_cast<int> (target.apvts.state.getProperty ("meterMode", -1)), 1);
+}
+
+TEST (State, BadBlocksChangeNothing)
+{
+    const juce::String goodXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ZUVOCOMP meterMode=\"1\">"
+                                 "<PARAM id=\"input\" value=\"5.0\"/></ZUVOCOMP>";
+    const auto good = envelope (goodXml);
+
+    auto withByte = [&] (size_t index, juce::uint8 value)
+    {
+        auto block = good;
+        static_cast<juce::uint8*> (block.getData())[index] = value;
+        return block;
+    };
+    auto withLength = [&] (juce::uint32 length)
+    {
+        auto block = good;
+        juce::ByteOrder::littleEndianInt (&length); // keeps the intent visible; written below
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = static_cast<juce::uint8> ((length >> (8 * i)) & 0xff);
+        return block;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+    const Case cases[] = {
+        { "empty", {} },
+        { "exactly eight bytes", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", withByte (0, 0x57) },
+        { "length zero", withLength (0) },
+        { "length with the top bit set", withLength (0x80000010u) },
+        { "not XML", envelope ("this is not xml at all") },
+        { "another root", envelope ("<OTHERPLUGIN><PARAM id=\"input\" value=\"5.0\"/></OTHERPLUGIN>") },
+        { "truncated XML", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZuvoCompAudioProcessor p;
+        for (const auto& [id, value] : kNonDefaultValues)
+            setParameter (p, id, value);
+        const auto before = allValues (p);
+        const auto stateBefore = p.apvts.copyState().toXmlString();
+
+        p.setStateInformation (c.block.getData(), static_cast<int> (c.block.getSize()));
+        EXPECT_EQ (allValues (p), before);
+        EXPECT_EQ (p.apvts.copyState().toXmlString(), stateBefore);
+    }
+
+    {
+        SCOPED_TRACE ("null pointer");
+        ZuvoCompAudioProcessor p;
+        const auto before = allValues (p);
+        p.setStateInformation (nullptr, 0);
+        p.setStateInformation (nullptr, 100);
+        EXPECT_EQ (allValues (p), before);
+    }
+}
+
+TEST (State, HandWrittenBlocksLoadAsTheFrameworkDefines)
+{
+    struct Case
+    {
+        const char* name;
+        const char* xml;
+        std::map<juce::String, float> expected; // parameters not named keep the value set before loading
+    };
+    const Case cases[] = {
+        { "lower-case root is accepted",
+          "<zuvocomp><PARAM id=\"input\" value=\"12.0\"/></zuvocomp>",
+          { { "input", 12.0f } } },
+        { "a missing PARAM leaves that parameter alone",
+          "<ZUVOCOMP><PARAM id=\"input\" value=\"12.0\"/><PARAM id=\"output\" value=\"3.0\"/></ZUVOCOMP>",
+          { { "input", 12.0f }, { "output", 3.0f }, { "mix", 0.375f } } },
+        { "a PARAM without value takes the default",
+          "<ZUVOCOMP><PARAM id=\"attack\"/></ZUVOCOMP>",
+          { { "attack", 200.0f } } },
+        { "unknown PARAMs and extra properties are ignored",
+          "<ZUVOCOMP colour=\"red\"><PARAM id=\"bogus\" value=\"9\"/><PARAM id=\"ratio\" value=\"4\" x=\"1\"/></ZUVOCOMP>",
+          { { "ratio", 4.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZuvoCompAudioProcessor p;
+        for (const auto& [id, value] : kNonDefaultValues)
+            setParameter (p, id, value);
+
+        const auto block = envelope (c.xml);
+        p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        for (const auto& [id, value] : c.expected)
+            EXPECT_NEAR (p.apvts.getRawParameterValue (id)->load(), value, kValueTolerance) << id;
+    }
+}
+
+TEST (State, LengthFieldLongerThanTheDataReadsWhatIsThere)
+{
+    const juce::String xml = "<ZUVOCOMP><PARAM id=\"release\" value=\"700.0\"/></ZUVOCOMP>";
+    auto block = envelope (xml);
+    auto* bytes = static_cast<juce::uint8*> (block.getData());
+    bytes[4] = 0xff;
+    bytes[5] = 0xff; // far more than present, top bit still clear
+
+    ZuvoCompAudioProcessor p;
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_NEAR (p.apvts.getRawParameterValue ("release")->load(), 700.0f, kValueTolerance);
+}
