@@ -1,11 +1,95 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-// Placeholder until the faceplate lands: a plain window of the final size.
-class ZuvoCompAudioProcessorEditor : public juce::AudioProcessorEditor
+#include <memory>
+#include <vector>
+
+#include "PluginProcessor.h"
+#include "PowerSwitch.h"
+#include "StatusLink.h"
+#include "VuMeter.h"
+#include "ZuvoLookAndFeel.h"
+
+class ZuvoCompAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::Timer
 {
 public:
-    explicit ZuvoCompAudioProcessorEditor (ZuvoCompAudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (960, 420); }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xffc6c8cb)); }
+    /** One framed panel of the faceplate. */
+    struct Section
+    {
+        juce::Rectangle<int> bounds;
+        juce::String title;
+    };
+
+    /** A rotary control with its legend; the attachment is declared last so it goes first. */
+    struct Knob
+    {
+        juce::Slider slider;
+        juce::Label label;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    explicit ZuvoCompAudioProcessorEditor (ZuvoCompAudioProcessor& p);
+    ~ZuvoCompAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Every 33 ms: takes both meter values from the processor and moves the needle. */
+    void timerCallback() override;
+
+private:
+    friend class EditorTestAccess;
+
+    void setUpKnob (Knob& knob, const juce::String& parameterID, const juce::String& legend, bool largeLegend);
+    void setMeterMode (VuMeter::Mode mode);
+    void paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear);
+
+    ZuvoCompAudioProcessor& processorRef;
+    ZuvoCompLookAndFeel lnf;
+    const ZuvoCompLookAndFeel::Palette& palette = lnf.palette;
+
+    Knob inputKnob;
+    Knob outputKnob;
+    Knob attackKnob;
+    Knob releaseKnob;
+    Knob mixKnob;
+
+    juce::OwnedArray<juce::ToggleButton> ratioButtons;
+    std::unique_ptr<juce::ParameterAttachment> ratioAttachment;
+
+    juce::ToggleButton trimButton { "TRIM" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> trimAttachment;
+
+    PowerSwitch powerSwitch;
+    juce::Label powerLabel;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment;
+
+    VuMeter vuMeter;
+    juce::ToggleButton meterGrButton { "GR" };
+    juce::ToggleButton meterOutButton { "OUT" };
+    float meterLevel = 0.0f; // smoothed and unclamped; the needle shows it limited to the scale
+
+    juce::Image logo;
+
+    std::vector<Section> sections;
+    juce::Rectangle<int> header;
+    juce::Rectangle<int> leftEar;
+    juce::Rectangle<int> rightEar;
+    juce::Rectangle<int> footer;
+
+    std::unique_ptr<juce::PropertiesFile> prefs;
+
+    // ---- Update check: the checker thread (`UpdateChecker updateChecker`), the last result it
+    // delivered (`UpdateChecker::Result lastResult`) and `void startUpdateCheck()` go here, with
+    // the status link's click handler and the automatic check at the end of the constructor. ----
+
+    StatusLink statusLink;
+    juce::ToggleButton autoCheckButton { "AUTO" };
+
+    juce::TooltipWindow tooltipWindow { this, 700 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuvoCompAudioProcessorEditor)
 };
