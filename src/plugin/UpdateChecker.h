@@ -1,0 +1,49 @@
+#pragma once
+
+#include "UpdateDocument.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+/** Fetches the published version document on its own thread and posts one result back to
+    the message thread. The owner sets currentVersion and onResult only while it is idle. */
+class UpdateChecker : public juce::Thread
+{
+public:
+    using Result = UpdateResult;
+
+    /** The maker's server, fixed at build time; tests pass their own loopback origin. */
+    static juce::String defaultOrigin();
+
+    explicit UpdateChecker (juce::String serverOrigin = defaultOrigin());
+    ~UpdateChecker() override;
+
+    juce::String currentVersion;
+    std::function<void (Result)> onResult;
+
+    void run() override;
+
+    static bool isNewer (const juce::String& published, const juce::String& running);
+
+    juce::String getVersionDocumentUrl() const;
+    juce::String getDownloadPageUrl() const;
+
+    /** A longer answer is not a version document. */
+    static constexpr int maxDocumentBytes = 1024 * 1024;
+    static constexpr int connectionTimeoutMs = 4000;
+    static constexpr int exitTimeoutMs = 5500;
+
+private:
+    enum class ReadOutcome
+    {
+        complete,
+        tooLong,
+        stopped
+    };
+    ReadOutcome readBody (juce::InputStream&, juce::String& body);
+
+    const juce::String origin;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
+};

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zuvotest
+{
+/** What the server saw of one request. */
+struct SeenRequest
+{
+    std::string method;
+    std::string target;
+    std::string version;
+    std::string userAgent;
+};
+
+/** An HTTP server on 127.0.0.1 and a free port, answering every GET with one fixed response
+    and recording the requests it got. */
+class LoopbackServer
+{
+public:
+    LoopbackServer (int status, std::string body, std::string contentType = "application/json")
+    {
+        server.Get (".*", [this, status, body = std::move (body), contentType] (const httplib::Request& req, httplib::Response& res)
+                    {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                seen.push_back ({ req.method, req.target, req.version, req.get_header_value ("User-Agent") });
+            }
+
+            res.status = status;
+            res.set_content (body, contentType.c_str()); });
+
+        port = server.bind_to_any_port ("127.0.0.1");
+        thread = std::thread ([this]
+                              { server.listen_after_bind(); });
+    }
+
+    ~LoopbackServer()
+    {
+        server.stop();
+        thread.join();
+    }
+
+    bool isListening() const { return port > 0; }
+
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string (port); }
+
+    std::vector<SeenRequest> requests() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return seen;
+    }
+
+private:
+    httplib::Server server;
+    int port = -1;
+    std::thread thread;
+    mutable std::mutex mutex;
+    std::vector<SeenRequest> seen;
+};
+
+/** A socket that completes TCP handshakes (the kernel does so for a listening socket) but
+    never reads or answers: a server that hangs. */
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        fd = ::socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (address);
+
+        if (fd >= 0
+            && ::bind (fd, reinterpret_cast<sockaddr*> (&address), length) == 0
+            && ::listen (fd, 8) == 0
+            && ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) == 0)
+            port = ntohs (address.sin_port);
+    }
+
+    ~SilentListener()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool isListening() const { return port > 0; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string (port); }
+
+private:
+    int fd = -1;
+    int port = -1;
+};
+
+/** A loopback port that was free a moment ago and has nobody listening: connections are refused. */
+inline int closedLoopbackPort()
+{
+    const auto fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+    int port = -1;
+
+    if (fd >= 0 && ::bind (fd, reinterpret_cast<sockaddr*> (&address), length) == 0
+        && ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) == 0)
+        port = ntohs (address.sin_port);
+
+    if (fd >= 0)
+        ::close (fd);
+
+    return port;
+}
+} // namespace zuvotest

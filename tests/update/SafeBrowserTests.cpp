@@ -1,0 +1,126 @@
+#include "SafeBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+const juce::String kDownloadPage = "https://updates.zuvo.example/plugins/zuvo-comp";
+
+struct UrlCase
+{
+    const char* text;
+    bool acceptable;
+};
+
+const UrlCase kUrlCases[] = {
+    { "https://dl.zuvo.example/comp-1.2.0.zip", true },
+    { "https://dl.zuvo.example", true },
+    { "HTTPS://DL.ZUVO.EXAMPLE/Comp.zip", true },
+    { "https://dl.zuvo.example:8443/a/b?c=1&d=e%20f#top", true },
+    { "https://[2001:db8::1]/comp.zip", true },
+    { "https://dl.zuvo.example/a(1),b;c=d*e+f!~", true },
+    // Not https, or not absolute.
+    { "http://dl.zuvo.example/comp.zip", false },
+    { "file:///etc/passwd", false },
+    { "javascript:alert(1)", false },
+    { "ftp://dl.zuvo.example/comp.zip", false },
+    { "/plugins/zuvo-comp", false },
+    { "comp.zip", false },
+    { "//dl.zuvo.example/comp.zip", false },
+    { "", false },
+    { "https:", false },
+    { "https://", false },
+    { "https:///comp.zip", false },
+    { "https://?x=1", false },
+    // Characters a shell or a command line would act on.
+    { "https://dl.zuvo.example/$(touch /tmp/pwned)", false },
+    { "https://dl.zuvo.example/${HOME}", false },
+    { "https://dl.zuvo.example/`id`", false },
+    { "https://dl.zuvo.example/\"; rm -rf ~; \"", false },
+    { "https://dl.zuvo.example/'x'", false },
+    { "https://dl.zuvo.example/a b", false },
+    { "https://dl.zuvo.example/a\tb", false },
+    { "https://dl.zuvo.example/a\nb", false },
+    { " https://dl.zuvo.example/comp.zip", false },
+    { "https://dl.zuvo.example/comp.zip ", false },
+    { "https://dl.zuvo.example\\evil", false },
+    { "https://dl.zuvo.example/a\x01"
+      "b",
+      false },
+    { "https://dl.zuvo.example/a<b>", false },
+    { "https://dl.zuvo.example/a|b", false },
+    { "https://dl.zuvo.example/caff\xc3\xa8", false }, // non-ASCII must arrive escaped
+    // Malformed authority or escapes.
+    { "https://dl.zuvo.example:/x", false },
+    { "https://dl.zuvo.example:99999999/x", false },
+    { "https://dl.zuvo.example:80a/x", false },
+    { "https://user:pw@dl.zuvo.example/x", false },
+    { "https://dl.zuvo.example@evil.example/x", false },
+    { "https://-oProxyCommand=x/", false },
+    { "https://dl_zuvo.example/x", false },
+    { "https://[zz::1]/x", false },
+    { "https://dl.zuvo.example/a%2", false },
+    { "https://dl.zuvo.example/a%zz", false },
+};
+
+TEST (SafeBrowser, AcceptsOnlyPlainAbsoluteHttpsUrls)
+{
+    for (const auto& c : kUrlCases)
+    {
+        const auto text = juce::String::fromUTF8 (c.text);
+        SCOPED_TRACE (text.toStdString());
+        EXPECT_EQ (safebrowser::isAcceptableUrl (text), c.acceptable) << "isAcceptableUrl";
+        EXPECT_EQ (safebrowser::chooseUrl (text, kDownloadPage), c.acceptable ? text : kDownloadPage) << "chooseUrl";
+    }
+}
+
+/** Swaps in a launcher that records instead of starting a browser, for the fixture's lifetime. */
+class RecordingLauncher : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = safebrowser::setLauncher ([this] (const juce::String& url)
+                                             {
+                                                 launched.push_back (url);
+                                                 return true; });
+    }
+
+    void TearDown() override { safebrowser::setLauncher (std::move (previous)); }
+
+    std::vector<juce::String> launched;
+    safebrowser::Launcher previous;
+};
+
+TEST_F (RecordingLauncher, LaunchesTheCheckedUrlAndNeverAHostileOne)
+{
+    for (const auto& c : kUrlCases)
+    {
+        const auto text = juce::String::fromUTF8 (c.text);
+        SCOPED_TRACE (text.toStdString());
+        launched.clear();
+
+        EXPECT_TRUE (safebrowser::open (text, kDownloadPage)) << "open";
+        ASSERT_EQ (launched.size(), 1u) << "launches";
+        EXPECT_EQ (launched[0], c.acceptable ? text : kDownloadPage) << "launched URL";
+    }
+}
+
+TEST_F (RecordingLauncher, NothingToOpenLaunchesNothing)
+{
+    EXPECT_FALSE (safebrowser::open ("javascript:alert(1)", {})) << "open with no fallback";
+    EXPECT_TRUE (launched.empty()) << "launches";
+}
+
+TEST_F (RecordingLauncher, RestoringTheLauncherHandsBackTheReplacement)
+{
+    auto mine = safebrowser::setLauncher ({});
+    ASSERT_TRUE (static_cast<bool> (mine)) << "the recorder was not the launcher in place";
+    safebrowser::setLauncher (std::move (mine));
+
+    safebrowser::open (kDownloadPage, {});
+    EXPECT_EQ (launched.size(), 1u) << "launches after restoring";
+}
+} // namespace
