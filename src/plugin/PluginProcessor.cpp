@@ -38,6 +38,41 @@ float rawValue (const juce::AudioProcessorValueTreeState& state, const char* id,
     const auto value = state.getRawParameterValue (id)->load (std::memory_order_relaxed);
     return std::isfinite (value) ? value : fallback;
 }
+
+// The framework's envelope ("VC2!", length, UTF-8 XML, zero). Unlike the framework's own
+// reader this one refuses XML that only parses by being forgiving about a cut-off end: a
+// truncated block is damaged and must not replace a good state.
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (length <= 0)
+        return {};
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+    juce::XmlDocument document (text);
+    auto xml = document.getDocumentElement();
+    if (xml == nullptr || document.getLastParseError().isNotEmpty())
+        return {};
+
+    // The framework's parser accepts a document that stops in the middle of the root tag;
+    // a complete one ends with the root closed.
+    const auto end = text.trimEnd();
+    const bool closed = end.endsWith ("</" + xml->getTagName() + ">")
+                        || (xml->getNumChildElements() == 0 && end.endsWith ("/>"));
+    return closed ? std::move (xml) : nullptr;
+}
+
+juce::ValueTree findParamChild (const juce::ValueTree& state, const juce::String& id)
+{
+    for (const auto& child : state)
+        if (child.hasType ("PARAM") && child.getProperty ("id").toString() == id)
+            return child;
+    return {};
+}
 } // namespace
 
 const juce::StringArray& ratioNames()
@@ -211,12 +246,31 @@ void ZuvoCompAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZuvoCompAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
+    const auto xml = parseStateBlock (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    if (xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    auto loaded = juce::ValueTree::fromXml (*xml);
+
+    // A parameter the block does not name (or names with a value that is not a finite
+    // number) keeps its current value. Left to itself the state object would reset it to
+    // its default while attaching a fresh child.
+    const auto current = apvts.copyState();
+    for (auto* parameter : getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter&> (*parameter).getParameterID();
+        const auto saved = findParamChild (loaded, id);
+        const auto& value = saved.getProperty ("value");
+
+        if (saved.isValid() && (value.isVoid() || std::isfinite (static_cast<double> (value))))
+            continue;
+
+        if (saved.isValid())
+            loaded.removeChild (saved, nullptr);
+        loaded.appendChild (findParamChild (current, id).createCopy(), nullptr);
+    }
+
+    apvts.replaceState (loaded);
 }
 
 bool ZuvoCompAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -126,7 +126,8 @@ TEST (State, BadBlocksChangeNothing)
         { "length with the top bit set", withLength (0x80000010u) },
         { "not XML", envelope ("this is not xml at all") },
         { "another root", envelope ("<OTHERPLUGIN><PARAM id=\"input\" value=\"5.0\"/></OTHERPLUGIN>") },
-        { "truncated XML", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+        { "XML cut off inside the root tag", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+        { "XML cut off before the closing tag", juce::MemoryBlock (good.getData(), good.getSize() - 12) },
     };
 
     for (const auto& c : cases)
@@ -167,13 +168,22 @@ TEST (State, HandWrittenBlocksLoadAsTheFrameworkDefines)
           { { "input", 12.0f } } },
         { "a missing PARAM leaves that parameter alone",
           "<ZUVOCOMP><PARAM id=\"input\" value=\"12.0\"/><PARAM id=\"output\" value=\"3.0\"/></ZUVOCOMP>",
-          { { "input", 12.0f }, { "output", 3.0f }, { "mix", 0.375f } } },
+          { { "input", 12.0f }, { "output", 3.0f }, { "mix", 0.375f }, { "attack", 77.0f }, { "active", 0.0f } } },
+        { "defaults only",
+          "<ZUVOCOMP meterMode=\"0\"><PARAM id=\"input\" value=\"30\"/><PARAM id=\"output\" value=\"0\"/>"
+          "<PARAM id=\"attack\" value=\"200\"/><PARAM id=\"release\" value=\"300\"/><PARAM id=\"ratio\" value=\"0\"/>"
+          "<PARAM id=\"mix\" value=\"1\"/><PARAM id=\"trim\" value=\"1\"/><PARAM id=\"active\" value=\"1\"/></ZUVOCOMP>",
+          { { "input", 30.0f }, { "output", 0.0f }, { "attack", 200.0f }, { "release", 300.0f },
+            { "ratio", 0.0f }, { "mix", 1.0f }, { "trim", 1.0f }, { "active", 1.0f } } },
         { "a PARAM without value takes the default",
           "<ZUVOCOMP><PARAM id=\"attack\"/></ZUVOCOMP>",
           { { "attack", 200.0f } } },
         { "unknown PARAMs and extra properties are ignored",
           "<ZUVOCOMP colour=\"red\"><PARAM id=\"bogus\" value=\"9\"/><PARAM id=\"ratio\" value=\"4\" x=\"1\"/></ZUVOCOMP>",
           { { "ratio", 4.0f } } },
+        { "a value that is not a finite number keeps the current value",
+          "<ZUVOCOMP><PARAM id=\"mix\" value=\"nan\"/><PARAM id=\"input\" value=\"inf\"/><PARAM id=\"output\" value=\"2\"/></ZUVOCOMP>",
+          { { "mix", 0.375f }, { "input", 42.3f }, { "output", 2.0f } } },
     };
 
     for (const auto& c : cases)
