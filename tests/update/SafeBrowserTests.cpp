@@ -1,3 +1,4 @@
+#include "MessageLoop.h"
 #include "SafeBrowser.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +124,58 @@ TEST_F (RecordingLauncher, RestoringTheLauncherHandsBackTheReplacement)
     safebrowser::open (kDownloadPage, {});
     EXPECT_EQ (launched.size(), 1u) << "launches after restoring";
 }
+
+#if JUCE_LINUX
+/** Puts a stand-in xdg-open first on PATH that records its arguments, one per line. */
+class FakeXdgOpen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("zuvo-xdg");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        const auto script = folder.getChildFile ("xdg-open");
+        const auto target = record().getFullPathName().quoted();
+        const auto part = (record().getFullPathName() + ".part").quoted();
+        const auto text = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > " + part + "\nmv " + part + " " + target + "\n";
+        ASSERT_TRUE (script.replaceWithText (text, false, false, "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+
+        oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        ::setenv ("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::File record() const { return folder.getChildFile ("args.txt"); }
+    juce::File marker() const { return folder.getChildFile ("shell-ran"); }
+
+    juce::File folder;
+    juce::String oldPath;
+};
+
+TEST_F (FakeXdgOpen, SystemLauncherPassesTheUrlAsOneArgumentWithoutAShell)
+{
+    // Never acceptable, but it shows that even a text full of shell syntax reaches the
+    // browser verbatim and is not run.
+    const auto url = "https://x.example/a b\"$(touch " + marker().getFullPathName() + ")\"`touch "
+                     + marker().getFullPathName() + "`;touch " + marker().getFullPathName();
+
+    ASSERT_TRUE (safebrowser::launchSystemBrowser (url)) << "launch";
+    ASSERT_TRUE (zuvotest::runMessageLoopUntil ([&]
+                                                { return record().existsAsFile(); },
+                                                5000))
+        << "xdg-open never ran";
+
+    juce::StringArray lines;
+    lines.addLines (record().loadFileAsString());
+    EXPECT_EQ (lines[0], juce::String ("1")) << "argument count";
+    EXPECT_EQ (lines[1], url) << "argument";
+    EXPECT_FALSE (marker().exists()) << "a shell interpreted the URL";
+}
+#endif
 } // namespace
