@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace zuvorender
+{
+/** The file format and sample size a rendered file is written with. */
+struct OutputFormat
+{
+    juce::AudioFormat* format = nullptr;
+    int bitsPerSample = 24;
+    juce::String description; // "24-bit WAV"
+};
+
+/** Picks the format from the output's extension: .wav (24-bit, or 32-bit float when asked),
+    .aif/.aiff and .flac (24-bit). */
+juce::Result chooseOutputFormat (juce::AudioFormatManager& formats, const juce::File& output, bool floatSamples, OutputFormat& result);
+
+/** A reader for a mono or stereo audio file; fails with a message naming the file. */
+juce::Result openInput (juce::AudioFormatManager& formats, const juce::File& input, std::unique_ptr<juce::AudioFormatReader>& reader);
+
+/** An output written under a hidden name beside its target and renamed onto the target only
+    by commit(), so that an interrupted or failed render never leaves a file that looks done.
+    Anything not committed is removed when this object goes. */
+class PendingOutputFile
+{
+public:
+    explicit PendingOutputFile (const juce::File& target);
+    ~PendingOutputFile();
+
+    juce::Result openAudioWriter (const OutputFormat& format, double sampleRate, int numChannels);
+    juce::AudioFormatWriter& getWriter() { return *writer; }
+
+    juce::Result writeBytes (const juce::MemoryBlock& data);
+
+    /** Closes the writer (which finishes the file's header) and moves the file into place. */
+    juce::Result commit();
+
+    const juce::File& getTarget() const noexcept { return target; }
+
+private:
+    juce::Result checkDirectory() const;
+
+    juce::File target;
+    juce::TemporaryFile temporary;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    JUCE_DECLARE_NON_COPYABLE (PendingOutputFile)
+};
+} // namespace zuvorender

@@ -1,0 +1,209 @@
+#include "CommandLine.h"
+
+#include "AudioFiles.h"
+#include "DemoSignal.h"
+#include "ParameterText.h"
+#include "RenderLoop.h"
+#include "ReportText.h"
+
+#include <algorithm>
+
+namespace zuvorender
+{
+juce::Result writeDemoFile (const juce::File& file, double seconds, bool floatSamples, const std::atomic<bool>* cancel)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    OutputFormat format;
+    const auto chosen = chooseOutputFormat (formats, file, floatSamples, format);
+    if (chosen.failed())
+        return chosen;
+
+    const DemoSignal demo;
+    PendingOutputFile pending (file);
+    const auto opened = pending.openAudioWriter (format, demo.getSampleRate(), DemoSignal::numChannels);
+    if (opened.failed())
+        return opened;
+
+    const auto total = static_cast<juce::int64> (std::llround (seconds * demo.getSampleRate()));
+    constexpr int chunk = 4096;
+    juce::AudioBuffer<float> buffer (DemoSignal::numChannels, chunk);
+
+    for (juce::int64 position = 0; position < total; position += chunk)
+    {
+        if (cancel != nullptr && cancel->load())
+            return juce::Result::fail ("interrupted");
+
+        const auto n = static_cast<int> (std::min<juce::int64> (chunk, total - position));
+        demo.render (buffer, position, n);
+        if (! pending.getWriter().writeFromAudioSampleBuffer (buffer, 0, n))
+            return juce::Result::fail ("writing " + file.getFullPathName() + " failed (disk full?)");
+    }
+
+    return pending.commit();
+}
+
+juce::Result loadStateFile (juce::AudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+        return juce::Result::fail ("cannot read the state file " + file.getFullPathName());
+
+    // The processor ignores a bad block without a word; here that would render with settings
+    // the user did not ask for, so the block is checked first.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize()));
+    auto* withState = dynamic_cast<ZuvoCompAudioProcessor*> (&processor);
+    const auto expectedTag = withState != nullptr ? withState->apvts.state.getType().toString() : juce::String();
+    if (xml == nullptr || (expectedTag.isNotEmpty() && ! xml->getTagName().equalsIgnoreCase (expectedTag)))
+        return juce::Result::fail (file.getFullPathName() + " is not a saved state of this plug-in");
+
+    processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+    return juce::Result::ok();
+}
+
+juce::Result saveStateFile (juce::AudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock data;
+    processor.getStateInformation (data);
+
+    PendingOutputFile pending (file);
+    const auto written = pending.writeBytes (data);
+    if (written.failed())
+        return written;
+
+    return pending.commit();
+}
+
+juce::Result applySettings (const RenderJob& job, juce::AudioProcessor& processor, bool& usageError)
+{
+    usageError = false;
+
+    if (job.loadState != juce::File())
+    {
+        const auto loaded = loadStateFile (processor, job.loadState);
+        if (loaded.failed())
+            return loaded;
+    }
+
+    for (const auto& [id, text] : job.parameters)
+    {
+        const auto set = setParameterFromText (processor, id, text);
+        if (set.failed())
+        {
+            usageError = true;
+            return set;
+        }
+    }
+
+    return juce::Result::ok();
+}
+
+namespace
+{
+int fail (Terminal& terminal, const juce::String& message, int code)
+{
+    terminal.err << "zuvo-render: " << message.toStdString() << std::endl;
+    return code;
+}
+
+int render (const RenderJob& job, ZuvoCompAudioProcessor& processor, Terminal& terminal, const std::atomic<bool>* cancel)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    OutputFormat format;
+    const auto chosen = chooseOutputFormat (formats, job.output, job.floatOutput, format);
+    if (chosen.failed())
+        return fail (terminal, chosen.getErrorMessage(), exitUsage);
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    const auto opened = openInput (formats, job.input, reader);
+    if (opened.failed())
+        return fail (terminal, opened.getErrorMessage(), exitFailure);
+
+    PendingOutputFile pending (job.output);
+    const auto writerOpened = pending.openAudioWriter (format, reader->sampleRate, static_cast<int> (reader->numChannels));
+    if (writerOpened.failed())
+        return fail (terminal, writerOpened.getErrorMessage(), exitFailure);
+
+    const bool showProgress = job.progress == RenderJob::Progress::always
+                              || (job.progress == RenderJob::Progress::whenTerminal && terminal.errIsTerminal);
+    ProgressCallback progress;
+    if (showProgress)
+        progress = [&terminal] (double fraction)
+        { terminal.err << "\r" << progressLine (fraction).toStdString() << std::flush; };
+
+    RenderOptions options;
+    options.blockSize = job.blockSize;
+    options.keepLatency = job.keepLatency;
+
+    RenderResult result;
+    const auto rendered = renderStream (processor, *reader, pending.getWriter(), options, result, cancel, progress);
+    if (showProgress)
+        terminal.err << std::endl;
+
+    if (result.cancelled)
+        return fail (terminal, "interrupted; nothing written to " + job.output.getFullPathName(), exitInterrupted);
+    if (rendered.failed())
+        return fail (terminal, rendered.getErrorMessage() + "; nothing written to " + job.output.getFullPathName(), exitFailure);
+
+    const auto committed = pending.commit();
+    if (committed.failed())
+        return fail (terminal, committed.getErrorMessage(), exitFailure);
+
+    if (! job.quiet)
+    {
+        SummaryInfo info { job.input.getFileName(), job.output.getFileName(), format.description, describeSettings (processor) };
+        terminal.out << summaryText (info, result).toStdString() << std::flush;
+    }
+
+    return exitOk;
+}
+} // namespace
+
+int runCommandLine (const std::vector<std::string>& args, Terminal terminal, const std::atomic<bool>* cancel)
+{
+    ZuvoCompAudioProcessor processor;
+
+    const auto parsed = parseCommandLine (args, processor);
+    if (parsed.kind == ParseOutcome::Kind::finished)
+    {
+        terminal.out << parsed.message.toStdString() << std::flush;
+        return exitOk;
+    }
+    if (parsed.kind == ParseOutcome::Kind::error)
+        return fail (terminal, parsed.message, exitUsage);
+
+    const auto& job = parsed.job;
+
+    if (job.demoOutput != juce::File())
+    {
+        const auto written = writeDemoFile (job.demoOutput, job.demoSeconds, job.floatOutput, cancel);
+        if (written.failed())
+            return fail (terminal, written.getErrorMessage(), cancel != nullptr && cancel->load() ? exitInterrupted : exitFailure);
+
+        if (! job.quiet)
+            terminal.out << "wrote " << juce::String (job.demoSeconds, 1).toStdString() << " s of demo signal to "
+                         << job.demoOutput.getFullPathName().toStdString() << std::endl;
+        return exitOk;
+    }
+
+    bool usageError = false;
+    const auto applied = applySettings (job, processor, usageError);
+    if (applied.failed())
+        return fail (terminal, applied.getErrorMessage(), usageError ? exitUsage : exitFailure);
+
+    if (job.saveState != juce::File())
+    {
+        const auto saved = saveStateFile (processor, job.saveState);
+        if (saved.failed())
+            return fail (terminal, saved.getErrorMessage(), exitFailure);
+    }
+
+    if (job.input == juce::File())
+        return exitOk;
+
+    return render (job, processor, terminal, cancel);
+}
+} // namespace zuvorender
