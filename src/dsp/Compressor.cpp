@@ -1,4 +1,6 @@
 #include "Compressor.h"
+#include "FastMath.h"
+#include "GainComputer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,8 @@ const Voicing drav { "DRAV",
 namespace
 {
 constexpr double dbToLinFactor = 0.11512925464970229; // ln(10) / 20
+constexpr double lnToDb = 8.6858896380650365;          // 20 / ln(10)
+constexpr double kNewtonSettledDb = 1.0e-6;
 
 inline double onePole (double seconds, double fs) noexcept
 {
@@ -36,6 +40,20 @@ inline double finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? static_cast<double> (x) : 0.0;
 }
+
+/** First-order DC blocker: h = y − y_prev + pole · h_prev. */
+struct DcBlocker
+{
+    double pole, previousIn, previousOut;
+
+    double operator() (double y) noexcept
+    {
+        const double h = y - previousIn + pole * previousOut;
+        previousIn = y;
+        previousOut = h;
+        return h;
+    }
+};
 } // namespace
 
 Compressor::Compressor (const Voicing& voicingToUse) noexcept
@@ -98,7 +116,8 @@ void Compressor::setParams (const Params& p) noexcept
     drive = 0.075 * static_cast<double> (voicing.drive) * driveFactor / std::pow (10.0, (thresholdDb + 6.0) / 20.0);
     bias = static_cast<double> (voicing.bias) * biasFactor;
     tanhBias = std::tanh (bias);
-    saturationNorm = 1.0 / (drive * (1.0 - tanhBias * tanhBias));
+    saturationScale = drive * (1.0 + tanhBias);
+    saturationOffset = 2.0 * drive;
 
     if (p.attackUs != lastAttackUs || p.releaseMs != lastReleaseMs || all != lastAll)
     {
@@ -125,69 +144,92 @@ void Compressor::updateReleaseCoeff() noexcept
     releaseCoeff = onePole (scale * static_cast<double> (lastReleaseMs) * 0.001, sampleRate);
 }
 
+// (tanh (drive·x + bias) − tanh bias) / (drive · (1 − tanh² bias)) rewritten with the
+// addition theorem as tanh v / (drive · (1 + tanh bias · tanh v)), v = drive·x, and tanh v
+// as M / (M + 2) with M = e^(2v) − 1: one exponential and one division, and for quiet
+// signals no difference of two nearly equal numbers. 0 still maps to exactly 0.
+inline double Compressor::saturate (double x) const noexcept
+{
+    const double v = std::min (std::max (drive * x, -20.0), 20.0); // tanh (±20) is ±1 in double
+    const double m = fastmath::expm1Fast (v + v);
+    return m / (saturationScale * m + saturationOffset);
+}
+
 void Compressor::process (float* left, float* right, int numSamples) noexcept
 {
+    // Only the gain cell is a true sample-by-sample recurrence. Running the level
+    // logarithms before it and the exponentials after it as loops of their own, over short
+    // chunks, lets the processor overlap them instead of queuing them behind the cell.
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        measureLevels (left + start, right != nullptr ? right + start : nullptr, n);
+        runGainCell (n);
+        render (left + start, right != nullptr ? right + start : nullptr, n);
+    }
+
+    if (std::abs (gainDb) < 1e-9)
+        gainDb = 0.0;
+    if (fatigue < 1e-9)
+        fatigue = 0.0;
+}
+
+void Compressor::measureLevels (const float* left, const float* right, int n) noexcept
+{
     const double cg = gainSmoothCoeff;
-    const double w = kneeDb;
-    const double halfW = 0.5 * w;
-    const double c = ratioCurve;
+    double gain = inputGain;
+
+    for (int i = 0; i < n; ++i)
+    {
+        gain = gain * cg + (1.0 - cg) * inputGainTarget;
+        const double xL = gain * finiteOrZero (left[i]);
+        const double xR = right != nullptr ? gain * finiteOrZero (right[i]) : xL;
+        chunkInput[0][i] = xL;
+        chunkInput[1][i] = xR;
+        chunkLevelDb[i] = std::max (std::abs (xL), std::abs (xR)) + 1e-6;
+    }
+    inputGain = gain;
+
+    for (int i = 0; i < n; ++i)
+        chunkLevelDb[i] = fastmath::logFast (chunkLevelDb[i]) * lnToDb;
+}
+
+void Compressor::runGainCell (int n) noexcept
+{
     const double te0 = thresholdDb;
     const double fatigueDb = voicing.fatigueThresholdDb;
+    const GainComputer computer { k, kneeDb, ratioCurve };
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        inputGain = inputGain * cg + (1.0 - cg) * inputGainTarget;
-        const double xL = inputGain * finiteOrZero (left[i]);
-        const double xR = right != nullptr ? inputGain * finiteOrZero (right[i]) : xL;
-
-        const double levelDb = 20.0 * std::log10 (std::max (std::abs (xL), std::abs (xR)) + 1e-6);
-        const double te = te0 - fatigueDb * fatigue;
-
-        // Demand D(G) and its slope for a trial gain G: the detector sees the output of the gain cell.
-        auto demand = [&] (double g, double& slope) noexcept
-        {
-            const double e = levelDb + g - te;
-            double over, overSlope;
-
-            if (2.0 * e < -w)
-            {
-                over = 0.0;
-                overSlope = 0.0;
-            }
-            else if (2.0 * e > w)
-            {
-                over = e;
-                overSlope = 1.0;
-            }
-            else
-            {
-                const double t = e + halfW;
-                over = t * t / (2.0 * w);
-                overSlope = t / w;
-            }
-
-            slope = k * overSlope * (1.0 + 2.0 * c * over / 20.0);
-            return k * over * (1.0 + c * over / 20.0);
-        };
+        // The detector sees the output of the gain cell (feed-back): the overshoot for a
+        // trial gain G is level + G − threshold, here base + G.
+        const double base = chunkLevelDb[i] - (te0 - fatigueDb * fatigue);
 
         const double g0 = gainDb;
-        double slope0;
-        const double d0 = demand (g0, slope0);
-        const double a = (g0 > -d0) ? attackCoeff : releaseCoeff;
+        auto demand = computer (base + g0);
+        const double a = (g0 > -demand.value) ? attackCoeff : releaseCoeff;
+        const double aG0 = a * g0;
+        const double oneMinusA = 1.0 - a;
 
+        // Implicit one-pole step G = a·g0 − (1 − a)·D(G), solved by Newton's method.
+        // Newton converges quadratically here (|F''| / 2|F'| stays below about 20 for any
+        // setting), so once a step is below kNewtonSettledDb the steps still to come could
+        // move G by less than 1e-10 dB: they are skipped. Below the knee D is 0 and the
+        // first step lands on a·g0 exactly.
         double g = g0;
-        double d = d0, slope = slope0;
-        for (int step = 0; step < 4; ++step)
+        for (int step = 0;;)
         {
-            if (step > 0)
-                d = demand (g, slope);
-            const double f = g - a * g0 + (1.0 - a) * d;
-            const double fSlope = 1.0 + (1.0 - a) * slope;
-            g -= f / fSlope;
+            const double f = g - aG0 + oneMinusA * demand.value;
+            const double delta = demand.slope == 0.0 ? f : f / (1.0 + oneMinusA * demand.slope);
+            g -= delta;
+            if (++step == 4 || std::abs (delta) < kNewtonSettledDb)
+                break;
+            demand = computer (base + g);
         }
         gainDb = std::min (g, 0.0);
 
-        const double depth = std::min (-gainDb / 12.0, 1.0);
+        const double depth = std::min (-gainDb * (1.0 / 12.0), 1.0);
         fatigue = depth + (fatigue - depth) * (depth > fatigue ? fatigueRiseCoeff : fatigueFallCoeff);
 
         if (releaseCounter >= 31)
@@ -200,32 +242,33 @@ void Compressor::process (float* left, float* right, int numSamples) noexcept
             ++releaseCounter;
         }
 
-        outputGain = outputGain * cg + (1.0 - cg) * outputGainTarget;
-
-        const double lin = std::exp (gainDb * dbToLinFactor);
-
-        const double yL = (std::tanh (drive * xL * lin + bias) - tanhBias) * saturationNorm;
-        const double hL = yL - dcInL + dcCoeff * dcOutL;
-        dcInL = yL;
-        dcOutL = hL;
-        left[i] = static_cast<float> (outputGain * hL);
-
-        if (right != nullptr)
-        {
-            const double yR = (std::tanh (drive * xR * lin + bias) - tanhBias) * saturationNorm;
-            const double hR = yR - dcInR + dcCoeff * dcOutR;
-            dcInR = yR;
-            dcOutR = hR;
-            right[i] = static_cast<float> (outputGain * hR);
-        }
-
         peakReductionDb = std::max (peakReductionDb, static_cast<float> (-gainDb));
+        chunkGainDb[i] = gainDb;
+    }
+}
+
+void Compressor::render (float* left, float* right, int n) noexcept
+{
+    const double cg = gainSmoothCoeff;
+    // Locals, so the recurrences stay in registers rather than going through memory.
+    double gain = outputGain;
+    DcBlocker dcL { dcCoeff, dcInL, dcOutL }, dcR { dcCoeff, dcInR, dcOutR };
+
+    for (int i = 0; i < n; ++i)
+    {
+        gain = gain * cg + (1.0 - cg) * outputGainTarget;
+        const double lin = fastmath::expFast (chunkGainDb[i] * dbToLinFactor);
+
+        left[i] = static_cast<float> (gain * dcL (saturate (chunkInput[0][i] * lin)));
+        if (right != nullptr)
+            right[i] = static_cast<float> (gain * dcR (saturate (chunkInput[1][i] * lin)));
     }
 
-    if (std::abs (gainDb) < 1e-9)
-        gainDb = 0.0;
-    if (fatigue < 1e-9)
-        fatigue = 0.0;
+    outputGain = gain;
+    dcInL = dcL.previousIn;
+    dcOutL = dcL.previousOut;
+    dcInR = dcR.previousIn;
+    dcOutR = dcR.previousOut;
 }
 
 float Compressor::takePeakReductionDb() noexcept

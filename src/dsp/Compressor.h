@@ -83,6 +83,10 @@ public:
 private:
     void updateAttackCoeff() noexcept;
     void updateReleaseCoeff() noexcept;
+    void measureLevels (const float* left, const float* right, int n) noexcept;
+    void runGainCell (int n) noexcept;
+    void render (float* left, float* right, int n) noexcept;
+    double saturate (double x) const noexcept;
 
     const Voicing& voicing;
     double sampleRate = 48000.0;
@@ -94,7 +98,10 @@ private:
     double fatigueRiseCoeff = 0.0, fatigueFallCoeff = 0.0;
     double gainSmoothCoeff = 0.0;
     double dcCoeff = 0.0;
-    double drive = 1.0, bias = 0.0, saturationNorm = 1.0, tanhBias = 0.0;
+    double drive = 1.0, bias = 0.0, tanhBias = 0.0;
+    // The saturator's normalisation 1 / (drive · (1 − tanh² bias)), folded into the form
+    // saturate() evaluates: drive · (1 + tanh bias) and 2 · drive.
+    double saturationScale = 1.0, saturationOffset = 2.0;
 
     double inputGain = 1.0, inputGainTarget = 1.0;
     double outputGain = 1.0, outputGainTarget = 1.0;
@@ -103,6 +110,12 @@ private:
     int releaseCounter = 0;
     double dcInL = 0.0, dcOutL = 0.0, dcInR = 0.0, dcOutR = 0.0;
     float peakReductionDb = 0.0f;
+
+    // Per-sample values handed from one pass of process() to the next.
+    static constexpr int kChunk = 64;
+    double chunkInput[2][kChunk] {};
+    double chunkLevelDb[kChunk] {};
+    double chunkGainDb[kChunk] {};
 };
 
 } // namespace zuvocomp

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace zuvobench
+{
+/** One second of programme-like material per channel:
+    tones, a bursty noise every 100 ms and a slow swell, so the compressor attacks,
+    releases and sits in its knee the way it would on music. */
+inline std::vector<std::vector<float>> programme (int numChannels, double sampleRate, double level = 0.5)
+{
+    const auto n = static_cast<size_t> (sampleRate);
+    std::vector<std::vector<float>> channels (static_cast<size_t> (numChannels), std::vector<float> (n));
+    constexpr double twoPi = 6.283185307179586;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        std::uint32_t state = 12345u + static_cast<std::uint32_t> (ch);
+        for (size_t i = 0; i < n; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            const double noise = static_cast<double> (state >> 8) / 8388608.0 - 1.0;
+            const double t = static_cast<double> (i) / sampleRate;
+            const double burst = std::exp (-std::fmod (t, 0.1) * 30.0);
+            const double swell = 0.6 + 0.4 * std::sin (twoPi * 1.3 * t);
+            const double tone = std::sin (twoPi * (98.0 + 49.0 * ch) * t) + 0.4 * std::sin (twoPi * 2310.0 * t);
+            channels[static_cast<size_t> (ch)][i] = static_cast<float> (level * swell * (0.5 * tone + 0.6 * noise * burst));
+        }
+    }
+    return channels;
+}
+
+/** Counter value that, as a rate inverted, reads as nanoseconds per item. */
+inline double nanosecondItems (double items) { return items * 1.0e-9; }
+} // namespace zuvobench
