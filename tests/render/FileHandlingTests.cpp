@@ -1,0 +1,178 @@
+#include "CommandLine.h"
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace zuvorender;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr float kValueTolerance = 1.0e-4f;
+
+struct Run
+{
+    int code = -1;
+    std::string err;
+};
+
+Run run (const std::vector<std::string>& args, const std::atomic<bool>* cancel = nullptr)
+{
+    std::ostringstream out, err;
+    Run result;
+    result.code = runCommandLine (args, { out, err, false }, cancel);
+    result.err = err.str();
+    return result;
+}
+
+std::string path (const juce::File& f)
+{
+    return f.getFullPathName().toStdString();
+}
+} // namespace
+
+// Whatever goes wrong, the output name must not hold a file that looks finished, and no
+// hidden leftovers may pile up beside it.
+TEST (RenderFiles, FailuresLeaveNothingUnderTheOutputName)
+{
+    rendertest::ScratchFolder scratch;
+    const auto good = scratch.file ("good.wav");
+    rendertest::writeFloatWav (good, rendertest::burstSignal (2, 4800), kRate);
+
+    const auto garbage = scratch.file ("garbage.wav");
+    juce::Random random (7);
+    juce::MemoryBlock noise (20000);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+    garbage.replaceWithData (noise.getData(), noise.getSize());
+
+    const auto truncatedHeader = scratch.file ("short.wav");
+    truncatedHeader.replaceWithText ("RIFF");
+
+    const auto threeChannels = scratch.file ("three.wav");
+    rendertest::writeFloatWav (threeChannels, rendertest::burstSignal (3, 4800), kRate);
+
+    const auto notAFolder = scratch.file ("plain-file");
+    notAFolder.replaceWithText ("x");
+
+    struct Case
+    {
+        const char* name;
+        juce::File input;
+        juce::File output;
+        std::vector<std::string> extra;
+        int expectedCode;
+        const char* messageMentions;
+    };
+    const Case cases[] = {
+        { "missing input", scratch.file ("nope.wav"), scratch.file ("out.wav"), {}, exitFailure, "not found" },
+        { "garbage input", garbage, scratch.file ("out.wav"), {}, exitFailure, "cannot read" },
+        { "truncated header", truncatedHeader, scratch.file ("out.wav"), {}, exitFailure, "cannot read" },
+        { "three channels", threeChannels, scratch.file ("out.wav"), {}, exitFailure, "only mono and stereo" },
+        { "folder missing", good, scratch.file ("no-such-folder").getChildFile ("out.wav"), {}, exitFailure, "does not exist" },
+        { "folder is a file", good, notAFolder.getChildFile ("out.wav"), {}, exitFailure, "does not exist" },
+        { "output is a folder", good, scratch.get(), {}, exitUsage, "output format" },
+        { "unknown extension", good, scratch.file ("out.mp3"), {}, exitUsage, ".wav, .aiff or .flac" },
+        { "float into flac", good, scratch.file ("out.flac"), { "--float" }, exitUsage, "needs a .wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = scratch.fileNames();
+        std::vector<std::string> args { path (c.input), path (c.output) };
+        args.insert (args.end(), c.extra.begin(), c.extra.end());
+
+        const auto result = run (args);
+        EXPECT_EQ (result.code, c.expectedCode) << "exit code; message: " << result.err;
+        EXPECT_NE (result.err.find (c.messageMentions), std::string::npos) << "message was: " << result.err;
+        EXPECT_EQ (scratch.fileNames(), before) << "the folder is as it was";
+        if (c.output != scratch.get())
+        {
+            EXPECT_FALSE (c.output.exists()) << "no file under the output name";
+        }
+    }
+}
+
+TEST (RenderFiles, AnInterruptedRenderKeepsAnOlderOutputIntact)
+{
+    rendertest::ScratchFolder scratch;
+    rendertest::writeFloatWav (scratch.file ("in.wav"), rendertest::burstSignal (2, 4800), kRate);
+    const auto output = scratch.file ("out.wav");
+    output.replaceWithText ("an earlier render");
+    const auto before = scratch.fileNames();
+
+    std::atomic<bool> stop { true };
+    const auto result = run ({ path (scratch.file ("in.wav")), path (output) }, &stop);
+
+    EXPECT_EQ (result.code, exitInterrupted) << result.err;
+    EXPECT_EQ (output.loadFileAsString(), "an earlier render") << "the old file is untouched";
+    EXPECT_EQ (scratch.fileNames(), before) << "no partial file left beside it";
+}
+
+TEST (RenderFiles, ASuccessfulRenderReplacesAnOlderOutputAndLeavesNoTemporaryFile)
+{
+    rendertest::ScratchFolder scratch;
+    rendertest::writeFloatWav (scratch.file ("in.wav"), rendertest::burstSignal (1, 4800), kRate);
+    scratch.file ("out.wav").replaceWithText ("an earlier render");
+
+    const auto result = run ({ path (scratch.file ("in.wav")), path (scratch.file ("out.wav")) });
+    ASSERT_EQ (result.code, exitOk) << result.err;
+    EXPECT_EQ (rendertest::readAudio (scratch.file ("out.wav")).buffer.getNumSamples(), 4800) << "the new render is in place";
+    EXPECT_EQ (scratch.fileNames(), juce::StringArray ({ "in.wav", "out.wav" })) << "nothing else in the folder";
+}
+
+TEST (RenderFiles, SavedStateLoadsBackAndOptionsOverrideIt)
+{
+    rendertest::ScratchFolder scratch;
+    const auto state = scratch.file ("settings.state");
+
+    // Saving needs no audio files: it is how a setting is kept for later renders.
+    auto result = run ({ "--input", "41", "--attack", "90", "--release", "700", "--ratio", "ALL", "--mix", "30", "--trim", "off", "--active", "off", "--output", "-4.5", "--save-state", path (state) });
+    ASSERT_EQ (result.code, exitOk) << result.err;
+    ASSERT_TRUE (state.existsAsFile()) << "state written";
+
+    struct Expected
+    {
+        const char* id;
+        float value;
+    };
+    const Expected saved[] = { { "input", 41.0f }, { "output", -4.5f }, { "attack", 90.0f }, { "release", 700.0f }, { "ratio", 4.0f }, { "mix", 0.3f }, { "trim", 0.0f }, { "active", 0.0f } };
+
+    ZuvoCompAudioProcessor loaded;
+    ASSERT_TRUE (loadStateFile (loaded, state).wasOk());
+    for (const auto& e : saved)
+        EXPECT_NEAR (loaded.apvts.getRawParameterValue (e.id)->load(), e.value, kValueTolerance) << e.id << " after loading";
+
+    // Load, change one value, save again: the rest comes through unchanged.
+    const auto second = scratch.file ("second.state");
+    result = run ({ "--load-state", path (state), "--mix", "80", "--save-state", path (second) });
+    ASSERT_EQ (result.code, exitOk) << result.err;
+
+    ZuvoCompAudioProcessor reloaded;
+    ASSERT_TRUE (loadStateFile (reloaded, second).wasOk());
+    for (const auto& e : saved)
+    {
+        const auto expected = juce::String (e.id) == "mix" ? 0.8f : e.value;
+        EXPECT_NEAR (reloaded.apvts.getRawParameterValue (e.id)->load(), expected, kValueTolerance) << e.id << " after override";
+    }
+}
+
+TEST (RenderFiles, StateFilesThatAreNotOursAreRejected)
+{
+    rendertest::ScratchFolder scratch;
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OTHERPLUGIN"), foreign);
+    scratch.file ("foreign.state").replaceWithData (foreign.getData(), foreign.getSize());
+    scratch.file ("text.state").replaceWithText ("input=40");
+
+    for (const char* name : { "foreign.state", "text.state", "missing.state" })
+    {
+        SCOPED_TRACE (name);
+        const auto result = run ({ "--load-state", path (scratch.file (name)), "--save-state", path (scratch.file ("out.state")) });
+        EXPECT_EQ (result.code, exitFailure) << "exit code";
+        EXPECT_FALSE (scratch.file ("out.state").exists()) << "nothing saved after a failed load";
+    }
+}
