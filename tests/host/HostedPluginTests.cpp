@@ -9,7 +9,6 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int kLatency = 49;
-constexpr float kParameterTolerance = 1.0e-6f;
 constexpr float kAudioTolerance = 1.0e-6f;
 
 const char* const kParameterNames[] = { "Input", "Output", "Attack", "Release", "Ratio", "Mix", "Auto Trim", "In" };
@@ -124,19 +123,21 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     return buffer;
 }
 
-/** The same settings as texts, for the renderer, and as host-side values. */
+/** The same settings as texts for the renderer and as normalised values for the host. Only
+    parameters whose normalised scale is linear in both wrappers, so both formats agree. */
 struct Setting
 {
     const char* renderOption;
     const char* text;
     const char* parameterName;
+    float normalised;
 };
 
 const Setting kSettings[] = {
-    { "--input", "40", "Input" },
-    { "--output", "-2", "Output" },
-    { "--ratio", "12", "Ratio" },
-    { "--mix", "80", "Mix" },
+    { "--input", "40", "Input", 40.0f / 60.0f },
+    { "--output", "-2", "Output", 22.0f / 48.0f },
+    { "--ratio", "12", "Ratio", 0.5f },
+    { "--mix", "80", "Mix", 0.8f },
 };
 
 class HostedPluginTest : public ::testing::TestWithParam<Format>
@@ -154,23 +155,40 @@ protected:
 };
 } // namespace
 
-TEST_P (HostedPluginTest, ShowsItsNameAndEightParametersInOrder)
+TEST_P (HostedPluginTest, ShowsItsNameAndItsEightParameters)
 {
     EXPECT_EQ (plugin->instance->getName(), "ZUVO COMP DRAV");
 
-    const auto& params = plugin->instance->getParameters();
-    ASSERT_GE (params.size(), 8);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (params[i]->getName (100), kParameterNames[i]) << "parameter " << i;
+    juce::StringArray names;
+    for (auto* p : plugin->instance->getParameters())
+        names.add (p->getName (100));
 
-    // A VST3 wrapper may add its own bypass after the plug-in's parameters; nothing else.
-    for (int i = 8; i < params.size(); ++i)
-        EXPECT_TRUE (params[i]->getName (100).containsIgnoreCase ("bypass")) << params[i]->getName (100);
+    // The wrappers may add a bypass of their own; nothing else.
+    names.removeString ("Bypass");
+    ASSERT_EQ (names.size(), 8) << names.joinIntoString (", ");
+
+    if (GetParam() == Format::vst3)
+    {
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (names[i], kParameterNames[i]) << "VST3 keeps the plug-in's order; parameter " << i;
+    }
+    else
+    {
+        // The framework's LV2 host lists parameters by URI; the bundle itself declares them in order.
+        for (const auto* name : kParameterNames)
+            EXPECT_TRUE (names.contains (name)) << name;
+    }
 }
 
 TEST_P (HostedPluginTest, ReportsFortyNineSamplesOfLatency)
 {
     plugin->prepare();
+    // Hosts learn the latency once the plug-in runs: LV2 reports it on an output port after a
+    // block, VST3 through a restart request delivered on the message thread.
+    juce::AudioBuffer<float> silence (2, kBlock);
+    silence.clear();
+    plugin->process (silence);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (plugin->instance->getLatencySamples(), kLatency);
 }
 
@@ -200,7 +218,7 @@ TEST_P (HostedPluginTest, ProcessesExactlyAsTheProcessorItself)
     {
         auto* p = plugin->parameter (s.parameterName);
         ASSERT_NE (p, nullptr) << s.parameterName;
-        p->setValueNotifyingHost (p->getValueForText (s.text));
+        p->setValueNotifyingHost (s.normalised);
     }
     plugin->prepare();
     auto hosted = input;
@@ -216,10 +234,24 @@ TEST_P (HostedPluginTest, ProcessesExactlyAsTheProcessorItself)
 
 TEST_P (HostedPluginTest, StateSavedThroughTheHostRestoresEveryParameter)
 {
-    const float targets[] = { 0.25f, 0.75f, 0.1f, 0.9f, 1.0f, 0.5f, 0.0f, 0.0f };
-    const auto& params = plugin->instance->getParameters();
-    for (int i = 0; i < 8; ++i)
-        params[i]->setValueNotifyingHost (targets[i]);
+    // Values as the plug-in shows them, so the check does not depend on a wrapper's scaling.
+    const Setting changes[] = {
+        { "", "", "Input", 0.25f }, { "", "", "Output", 0.75f }, { "", "", "Attack", 0.1f }, { "", "", "Release", 0.9f },
+        { "", "", "Ratio", 1.0f },  { "", "", "Mix", 0.5f },     { "", "", "Auto Trim", 0.0f }, { "", "", "In", 0.0f },
+    };
+
+    plugin->prepare();
+    for (const auto& c : changes)
+    {
+        auto* p = plugin->parameter (c.parameterName);
+        ASSERT_NE (p, nullptr) << c.parameterName;
+        p->setValueNotifyingHost (c.normalised);
+    }
+
+    // Parameter changes reach a plug-in with its next block, as in a running host.
+    juce::AudioBuffer<float> silence (2, kBlock);
+    silence.clear();
+    plugin->process (silence);
 
     juce::MemoryBlock saved;
     plugin->instance->getStateInformation (saved);
@@ -227,11 +259,20 @@ TEST_P (HostedPluginTest, StateSavedThroughTheHostRestoresEveryParameter)
 
     HostedPlugin restored (GetParam());
     ASSERT_NE (restored.instance, nullptr) << restored.error;
+    restored.prepare();
     restored.instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    restored.process (silence);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-    const auto& restoredParams = restored.instance->getParameters();
-    for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR (restoredParams[i]->getValue(), params[i]->getValue(), kParameterTolerance) << kParameterNames[i];
+    HostedPlugin fresh (GetParam());
+    ASSERT_NE (fresh.instance, nullptr) << fresh.error;
+
+    for (const auto& c : changes)
+    {
+        const auto saved = plugin->parameter (c.parameterName)->getCurrentValueAsText();
+        ASSERT_NE (saved, fresh.parameter (c.parameterName)->getCurrentValueAsText()) << c.parameterName << " must differ from its default";
+        EXPECT_EQ (restored.parameter (c.parameterName)->getCurrentValueAsText(), saved) << c.parameterName;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltBundles, HostedPluginTest, ::testing::Values (Format::vst3, Format::lv2), formatName);
