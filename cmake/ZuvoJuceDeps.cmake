@@ -21,3 +21,12 @@ target_compile_definitions(zuvo_juce_options INTERFACE
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 target_link_libraries(zuvo_juce_options INTERFACE PkgConfig::ZUVO_SYSTEM_LIBS)
+
+# The framework's own sources are compiled into our targets; their warnings are not ours to
+# fix, and silencing them keeps the project's own warnings visible.
+# zuvo_quiet_framework_sources() must be called in each directory that adds a target
+# compiling framework modules (source properties are per directory).
+macro(zuvo_quiet_framework_sources)
+    file(GLOB _zuvo_juce_sources "${JUCE_MODULES_DIR}/juce_*/juce_*.cpp")
+    set_source_files_properties(${_zuvo_juce_sources} PROPERTIES COMPILE_OPTIONS "-w")
+endmacro()
