@@ -1,0 +1,49 @@
+#pragma once
+
+#include "PluginEditor.h"
+
+/** The editor's members, for tests only (the editor names this class as a friend). */
+class EditorTestAccess
+{
+public:
+    using Editor = ZuvoCompAudioProcessorEditor;
+
+    static Editor::Knob& inputKnob (Editor& e) { return e.inputKnob; }
+    static Editor::Knob& outputKnob (Editor& e) { return e.outputKnob; }
+    static Editor::Knob& attackKnob (Editor& e) { return e.attackKnob; }
+    static Editor::Knob& releaseKnob (Editor& e) { return e.releaseKnob; }
+    static Editor::Knob& mixKnob (Editor& e) { return e.mixKnob; }
+
+    static Editor::Knob& knob (Editor& e, const juce::String& parameterID)
+    {
+        if (parameterID == "input")
+            return e.inputKnob;
+        if (parameterID == "output")
+            return e.outputKnob;
+        if (parameterID == "attack")
+            return e.attackKnob;
+        if (parameterID == "release")
+            return e.releaseKnob;
+        return e.mixKnob;
+    }
+
+    static juce::ToggleButton& ratioButton (Editor& e, int index) { return *e.ratioButtons[index]; }
+    static int numRatioButtons (Editor& e) { return e.ratioButtons.size(); }
+    static juce::ToggleButton& trimButton (Editor& e) { return e.trimButton; }
+    static PowerSwitch& powerSwitch (Editor& e) { return e.powerSwitch; }
+    static juce::Label& powerLabel (Editor& e) { return e.powerLabel; }
+    static VuMeter& vuMeter (Editor& e) { return e.vuMeter; }
+    static juce::ToggleButton& meterGrButton (Editor& e) { return e.meterGrButton; }
+    static juce::ToggleButton& meterOutButton (Editor& e) { return e.meterOutButton; }
+    static StatusLink& statusLink (Editor& e) { return e.statusLink; }
+    static juce::ToggleButton& autoCheckButton (Editor& e) { return e.autoCheckButton; }
+    static juce::TooltipWindow& tooltipWindow (Editor& e) { return e.tooltipWindow; }
+
+    static float meterLevel (const Editor& e) { return e.meterLevel; }
+    static const juce::Image& logo (const Editor& e) { return e.logo; }
+    static const std::vector<Editor::Section>& sections (const Editor& e) { return e.sections; }
+    static juce::Rectangle<int> header (const Editor& e) { return e.header; }
+    static juce::Rectangle<int> leftEar (const Editor& e) { return e.leftEar; }
+    static juce::Rectangle<int> rightEar (const Editor& e) { return e.rightEar; }
+    static juce::Rectangle<int> footer (const Editor& e) { return e.footer; }
+};

@@ -1,0 +1,267 @@
+// The needle: its per-tick ballistics as a pure function, one real tick of the editor's
+// timer, and the GR/OUT mode kept in the plug-in's state.
+
+#include "EditorFixture.h"
+#include "MeterBallistics.h"
+
+#include <cmath>
+
+namespace
+{
+using Access = EditorTestAccess;
+
+constexpr float kTick = 1.0e-5f; // one tick of float arithmetic
+constexpr float kSettled = 1.0e-3f; // after many ticks
+
+/** Mean square of a steady signal at the given dBFS RMS. */
+float powerAt (float dbfs) { return std::pow (10.0f, dbfs / 10.0f); }
+
+VuMeter::Mode modeInState (ZuvoCompAudioProcessor& p)
+{
+    return static_cast<VuMeter::Mode> ((int) p.apvts.state.getProperty ("meterMode", -1));
+}
+} // namespace
+
+TEST (MeterBallistics, OneTick)
+{
+    struct Case
+    {
+        const char* what;
+        bool gainReduction;
+        float level, gr, power;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { "GR falling moves 55 %", true, 0.0f, 10.0f, 0.0f, -5.5f },
+        { "GR falling further", true, -4.0f, 6.0f, 0.0f, -5.1f },
+        { "GR rising moves 18 %", true, -10.0f, 0.0f, 0.0f, -8.2f },
+        { "GR rising towards a smaller reduction", true, -10.0f, 5.0f, 0.0f, -9.1f },
+        { "GR snaps to 0 within 0.01", true, -0.012f, 0.0f, 0.0f, 0.0f },
+        { "GR just outside the snap", true, -0.02f, 0.0f, 0.0f, -0.0164f },
+        { "GR ignores the output power", true, 0.0f, 0.0f, 1.0f, 0.0f },
+        { "OUT at rest stays on the floor", false, -24.0f, 0.0f, 0.0f, -24.0f },
+        { "OUT rises 12 % towards -18 dBFS = 0 VU", false, -24.0f, 0.0f, powerAt (-18.0f), -21.12f },
+        { "OUT falls 12 % towards the floor", false, 0.0f, 0.0f, 0.0f, -2.88f },
+        { "OUT ignores the gain reduction", false, 0.0f, 20.0f, powerAt (-18.0f), 0.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (meterballistics::next (c.gainReduction, c.level, c.gr, c.power), c.expected, kTick) << c.what;
+}
+
+TEST (MeterBallistics, SettlesOnSteadyValues)
+{
+    struct Case
+    {
+        const char* what;
+        bool gainReduction;
+        float start, gr, power;
+        float settled;
+    };
+
+    const Case cases[] = {
+        { "6 dB of reduction reads -6", true, 0.0f, 6.0f, 0.0f, -6.0f },
+        { "reduction ending returns exactly to 0", true, -12.0f, 0.0f, 0.0f, 0.0f },
+        { "-18 dBFS RMS reads 0 VU", false, -24.0f, 0.0f, powerAt (-18.0f), 0.0f },
+        { "-24 dBFS RMS reads -6 VU", false, -24.0f, 0.0f, powerAt (-24.0f), -6.0f },
+        { "silence sinks to the floor, not to -82", false, 0.0f, 0.0f, 0.0f, -24.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        float level = c.start;
+        for (int tick = 0; tick < 300; ++tick)
+            level = meterballistics::next (c.gainReduction, level, c.gr, c.power);
+        EXPECT_NEAR (level, c.settled, kSettled) << c.what;
+    }
+}
+
+TEST (MeterBallistics, TheNeedleStopsAtTheFloorButTheLevelGoesOn)
+{
+    float level = 0.0f;
+    for (int tick = 0; tick < 60; ++tick)
+        level = meterballistics::next (true, level, 30.0f, 0.0f);
+
+    EXPECT_NEAR (level, -30.0f, kSettled) << "the level follows 30 dB of reduction";
+    EXPECT_EQ (meterballistics::shown (level), -24.0f) << "the needle stops at -24";
+
+    // When the reduction ends, the needle leaves -24 only once the level is back above it.
+    level = meterballistics::next (true, level, 0.0f, 0.0f);
+    EXPECT_LT (level, -24.0f) << "first tick of recovery is still below the scale";
+    EXPECT_EQ (meterballistics::shown (level), -24.0f) << "so the needle has not moved";
+
+    level = meterballistics::next (true, level, 0.0f, 0.0f);
+    EXPECT_GT (meterballistics::shown (level), -24.0f) << "second tick lifts the needle";
+}
+
+TEST (MeterBallistics, ShownReadingIsClampedToTheScale)
+{
+    const std::pair<float, float> cases[] = { { -30.0f, -24.0f }, { -24.0f, -24.0f }, { -3.0f, -3.0f }, { 4.0f, 4.0f }, { 9.0f, 4.0f } };
+    for (const auto& [level, shown] : cases)
+        EXPECT_EQ (meterballistics::shown (level), shown) << "level " << level;
+
+    EXPECT_EQ (meterballistics::restLevel (true), 0.0f) << "GR rests on 0";
+    EXPECT_EQ (meterballistics::restLevel (false), -24.0f) << "OUT rests on the floor";
+}
+
+TEST (VuMeterComponent, SmallMovesAreIgnoredAndModeChangesStored)
+{
+    VuMeter meter;
+    EXPECT_EQ (meter.getMode(), VuMeter::Mode::gainReduction) << "starts in GR";
+    EXPECT_EQ (meter.getLevel(), 0.0f) << "starts at 0";
+
+    const std::pair<float, float> moves[] = { { 0.005f, 0.0f }, { 0.02f, 0.02f }, { 0.025f, 0.02f }, { -3.0f, -3.0f } };
+    for (const auto& [offered, held] : moves)
+    {
+        meter.setLevel (offered);
+        EXPECT_EQ (meter.getLevel(), held) << "after offering " << offered;
+    }
+
+    meter.setMode (VuMeter::Mode::outputLevel);
+    EXPECT_EQ (meter.getMode(), VuMeter::Mode::outputLevel) << "mode stored";
+}
+
+using MeterTest = editortest::EditorFixture;
+
+TEST_F (MeterTest, OneTimerTickTakesBothValuesAndMovesTheNeedle)
+{
+    processor.meterGainReductionDb.store (6.0f);
+    processor.meterOutputPower.store (0.5f);
+
+    editor->timerCallback();
+
+    EXPECT_EQ (processor.meterGainReductionDb.load(), 0.0f) << "gain reduction taken";
+    EXPECT_EQ (processor.meterOutputPower.load(), 0.0f) << "output power taken too, though not shown";
+    EXPECT_NEAR (Access::meterLevel (*editor), -3.3f, kTick) << "55 % of the way to -6";
+    EXPECT_NEAR (Access::vuMeter (*editor).getLevel(), -3.3f, kTick) << "the needle shows it";
+}
+
+TEST_F (MeterTest, OutputModeTickReadsThePower)
+{
+    Access::meterOutButton (*editor).triggerClick();
+    zuvotest::drainMessages (50);
+    ASSERT_EQ (Access::vuMeter (*editor).getMode(), VuMeter::Mode::outputLevel) << "OUT selected";
+    ASSERT_EQ (Access::meterLevel (*editor), -24.0f) << "the needle starts from the floor";
+
+    processor.meterGainReductionDb.store (10.0f);
+    processor.meterOutputPower.store (powerAt (-18.0f));
+    editor->timerCallback();
+
+    EXPECT_EQ (processor.meterGainReductionDb.load(), 0.0f) << "gain reduction taken though not shown";
+    EXPECT_NEAR (Access::meterLevel (*editor), -21.12f, kTick) << "12 % of the way to 0 VU";
+}
+
+TEST_F (MeterTest, DeepReductionPinsTheNeedleWhileTheLevelGoesOn)
+{
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        processor.meterGainReductionDb.store (30.0f);
+        editor->timerCallback();
+    }
+
+    EXPECT_NEAR (Access::meterLevel (*editor), -30.0f, kSettled) << "the level is unclamped";
+    EXPECT_EQ (Access::vuMeter (*editor).getLevel(), -24.0f) << "the needle is clamped";
+}
+
+TEST_F (MeterTest, MissingModeReadsAsGainReductionAndIsWrittenAsZero)
+{
+    closeEditor();
+    processor.apvts.state.removeProperty ("meterMode", nullptr);
+    ASSERT_FALSE (processor.apvts.state.hasProperty ("meterMode")) << "precondition";
+
+    openEditor();
+    EXPECT_EQ (Access::vuMeter (*editor).getMode(), VuMeter::Mode::gainReduction) << "GR shown";
+    EXPECT_TRUE (Access::meterGrButton (*editor).getToggleState()) << "GR lit";
+    EXPECT_FALSE (Access::meterOutButton (*editor).getToggleState()) << "OUT dark";
+    ASSERT_TRUE (processor.apvts.state.hasProperty ("meterMode")) << "written by the editor";
+    EXPECT_EQ ((int) processor.apvts.state.getProperty ("meterMode"), 0) << "as 0";
+}
+
+TEST_F (MeterTest, ModeSurvivesSavingAndANewEditor)
+{
+    struct Case
+    {
+        const char* click;
+        VuMeter::Mode mode;
+        bool grLit, outLit;
+        float rest;
+    };
+
+    const Case cases[] = {
+        { "OUT", VuMeter::Mode::outputLevel, false, true, -24.0f },
+        { "GR", VuMeter::Mode::gainReduction, true, false, 0.0f },
+        { "OUT", VuMeter::Mode::outputLevel, false, true, -24.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.click);
+        auto& button = juce::String (c.click) == "OUT" ? Access::meterOutButton (*editor) : Access::meterGrButton (*editor);
+        button.triggerClick();
+        zuvotest::drainMessages (50);
+        EXPECT_EQ (modeInState (processor), c.mode) << "the click writes the state tree";
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        closeEditor();
+
+        ZuvoCompAudioProcessor restored;
+        restored.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (modeInState (restored), c.mode) << "the mode travels in the saved block";
+
+        {
+            ZuvoCompAudioProcessorEditor other (restored);
+            EXPECT_EQ (Access::vuMeter (other).getMode(), c.mode) << "a new editor on the restored state shows it";
+            EXPECT_EQ (Access::meterGrButton (other).getToggleState(), c.grLit) << "GR lamp";
+            EXPECT_EQ (Access::meterOutButton (other).getToggleState(), c.outLit) << "OUT lamp";
+            EXPECT_EQ (Access::meterLevel (other), c.rest) << "the needle starts from the mode's rest";
+        }
+
+        openEditor();
+        EXPECT_EQ (Access::vuMeter (*editor).getMode(), c.mode) << "reopening on the same processor keeps it";
+    }
+}
+
+TEST_F (MeterTest, ClickingTheShownModeOnlyResetsTheNeedle)
+{
+    for (int tick = 0; tick < 5; ++tick)
+    {
+        processor.meterGainReductionDb.store (12.0f);
+        editor->timerCallback();
+    }
+    ASSERT_LT (Access::meterLevel (*editor), -10.0f) << "the needle is down";
+
+    Access::meterGrButton (*editor).triggerClick();
+    zuvotest::drainMessages (50);
+
+    EXPECT_EQ (Access::vuMeter (*editor).getMode(), VuMeter::Mode::gainReduction) << "mode unchanged";
+    EXPECT_TRUE (Access::meterGrButton (*editor).getToggleState()) << "GR still lit";
+    EXPECT_EQ (modeInState (processor), VuMeter::Mode::gainReduction) << "state unchanged";
+    EXPECT_EQ (Access::meterLevel (*editor), 0.0f) << "the level restarts from rest";
+}
+
+TEST_F (MeterTest, UnknownStoredModeShowsOutputWithNeitherButtonLit)
+{
+    closeEditor();
+    processor.apvts.state.setProperty ("meterMode", 7, nullptr);
+    openEditor();
+
+    EXPECT_FALSE (Access::meterGrButton (*editor).getToggleState()) << "GR dark";
+    EXPECT_FALSE (Access::meterOutButton (*editor).getToggleState()) << "OUT dark";
+    EXPECT_EQ (Access::meterLevel (*editor), -24.0f) << "not GR, so the needle rests on the floor";
+
+    processor.meterOutputPower.store (powerAt (-18.0f));
+    editor->timerCallback();
+    EXPECT_NEAR (Access::meterLevel (*editor), -21.12f, kTick) << "any mode but GR reads the output";
+}
+
+TEST_F (MeterTest, TheRealTimerRunsAtAboutThirtyHertz)
+{
+    processor.meterGainReductionDb.store (6.0f);
+    EXPECT_TRUE (zuvotest::runMessageLoopUntil ([&]
+                                                { return processor.meterGainReductionDb.load() == 0.0f; },
+                                                1000))
+        << "the editor's own timer takes the value";
+    EXPECT_EQ (editor->getTimerInterval(), 33) << "33 ms";
+}

@@ -1,0 +1,44 @@
+// Points HOME at a private temporary folder before any test runs: the editor opens the
+// per-user preference file, and a test run must never read or write the real one.
+
+#include "EditorFixture.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+juce::File makeTestHome()
+{
+    std::string pattern = "/tmp/zuvo-editor-tests-XXXXXX";
+    const char* made = mkdtemp (pattern.data());
+    const juce::File home (made != nullptr ? juce::String (made) : juce::String ("/tmp/zuvo-editor-tests"));
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    return home;
+}
+
+const juce::File home = makeTestHome();
+
+/** Removes the folder again after the last test. */
+class HomeCleanup : public ::testing::Environment
+{
+public:
+    void TearDown() override { home.deleteRecursively(); }
+};
+
+[[maybe_unused]] const auto* const cleanup = ::testing::AddGlobalTestEnvironment (new HomeCleanup());
+} // namespace
+
+juce::File editortest::testHome()
+{
+    return home;
+}
+
+TEST (TestHome, PreferencesResolveInsideTheTestFolder)
+{
+    const auto realHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_EQ (realHome, home) << "HOME must point at the test folder before any editor opens";
+    EXPECT_TRUE (home.getFullPathName().startsWith ("/tmp/")) << home.getFullPathName();
+}
