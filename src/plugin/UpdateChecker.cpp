@@ -69,6 +69,10 @@ UpdateChecker::ReadOutcome UpdateChecker::readBody (juce::InputStream& in, juce:
     if (received.getDataSize() > static_cast<size_t> (maxDocumentBytes))
         return ReadOutcome::tooLong;
 
+    // A transfer cut short can still end in valid JSON; it is not the document either.
+    if (auto* web = dynamic_cast<juce::WebInputStream*> (&in); web != nullptr && web->isError())
+        return ReadOutcome::broken;
+
     body = received.toString();
     return ReadOutcome::complete;
 }
@@ -105,6 +109,7 @@ void UpdateChecker::run()
                 return;
 
             case ReadOutcome::tooLong:
+            case ReadOutcome::broken:
                 result.failed = true;
                 break;
 

@@ -39,6 +39,7 @@ private:
     {
         complete,
         tooLong,
+        broken,
         stopped
     };
     ReadOutcome readBody (juce::InputStream&, juce::String& body);

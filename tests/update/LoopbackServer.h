@@ -103,6 +103,71 @@ private:
     int port = -1;
 };
 
+/** Answers the first connection with exactly the given bytes and closes it: for responses no
+    well-behaved server library would send. */
+class RawResponder
+{
+public:
+    explicit RawResponder (std::string responseBytes) : response (std::move (responseBytes))
+    {
+        fd = ::socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (address);
+
+        if (fd < 0 || ::bind (fd, reinterpret_cast<sockaddr*> (&address), length) != 0 || ::listen (fd, 8) != 0
+            || ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+            return;
+
+        port = ntohs (address.sin_port);
+        thread = std::thread ([this]
+                              { serveOne(); });
+    }
+
+    ~RawResponder()
+    {
+        ::shutdown (fd, SHUT_RDWR); // wakes accept() when no client ever came
+        if (thread.joinable())
+            thread.join();
+        ::close (fd);
+    }
+
+    bool isListening() const { return port > 0; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string (port); }
+
+private:
+    void serveOne()
+    {
+        const auto client = ::accept (fd, nullptr, nullptr);
+
+        if (client < 0)
+            return;
+
+        // Read the request head before answering, so the client is not cut off mid-send.
+        std::string head;
+        char buffer[1024];
+
+        while (head.find ("\r\n\r\n") == std::string::npos)
+        {
+            const auto got = ::recv (client, buffer, sizeof (buffer), 0);
+
+            if (got <= 0)
+                break;
+
+            head.append (buffer, static_cast<size_t> (got));
+        }
+
+        ::send (client, response.data(), response.size(), MSG_NOSIGNAL);
+        ::close (client);
+    }
+
+    std::string response;
+    int fd = -1;
+    int port = -1;
+    std::thread thread;
+};
+
 /** A loopback port that was free a moment ago and has nobody listening: connections are refused. */
 inline int closedLoopbackPort()
 {

@@ -157,6 +157,20 @@ TEST (UpdateChecker, RefusedConnectionFails)
     EXPECT_EQ (delivered[0].downloadUrl, downloadPageOf (origin)) << "downloadUrl";
 }
 
+TEST (UpdateChecker, TransferCutShortFails)
+{
+    // The body so far is a complete, newer document, but the server promised more.
+    const std::string body = R"({"version":"9.0.0"})";
+    zuvotest::RawResponder server ("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                   + std::to_string (body.size() + 100) + "\r\nConnection: close\r\n\r\n" + body);
+    ASSERT_TRUE (server.isListening());
+
+    const auto delivered = runCheck (server.origin());
+    ASSERT_EQ (delivered.size(), 1u) << "deliveries";
+    EXPECT_TRUE (delivered[0].failed) << "failed";
+    EXPECT_FALSE (delivered[0].updateAvailable) << "updateAvailable";
+}
+
 TEST (UpdateChecker, DestroyedWhileServerHangsReturnsInTimeAndDeliversNothing)
 {
     zuvotest::SilentListener silent;
