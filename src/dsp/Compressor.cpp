@@ -141,7 +141,8 @@ void Compressor::updateReleaseCoeff() noexcept
     const double m = lastAll ? 1.5 : 1.0;
     const double scale = static_cast<double> (voicing.releaseBase)
                          + static_cast<double> (voicing.releaseFatigue) * fatigue * m;
-    releaseCoeff = onePole (scale * static_cast<double> (lastReleaseMs) * 0.001, sampleRate);
+    // Refreshed every 32 samples on the audio path, hence the cheaper exponential.
+    releaseCoeff = fastmath::expFast (-1.0 / (scale * static_cast<double> (lastReleaseMs) * 0.001 * sampleRate));
 }
 
 // (tanh (drive·x + bias) − tanh bias) / (drive · (1 − tanh² bias)) rewritten with the
@@ -249,6 +250,17 @@ void Compressor::runGainCell (int n) noexcept
 
 void Compressor::render (float* left, float* right, int n) noexcept
 {
+    const int channels = right != nullptr ? 2 : 1;
+
+    // Short independent loops first: each iteration's exponential and division can then
+    // overlap with the next ones rather than wait behind a long single iteration.
+    for (int i = 0; i < n; ++i)
+        chunkLinearGain[i] = fastmath::expFast (chunkGainDb[i] * dbToLinFactor);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < n; ++i)
+            chunkSaturated[ch][i] = saturate (chunkInput[ch][i] * chunkLinearGain[i]);
+
     const double cg = gainSmoothCoeff;
     // Locals, so the recurrences stay in registers rather than going through memory.
     double gain = outputGain;
@@ -257,11 +269,9 @@ void Compressor::render (float* left, float* right, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         gain = gain * cg + (1.0 - cg) * outputGainTarget;
-        const double lin = fastmath::expFast (chunkGainDb[i] * dbToLinFactor);
-
-        left[i] = static_cast<float> (gain * dcL (saturate (chunkInput[0][i] * lin)));
+        left[i] = static_cast<float> (gain * dcL (chunkSaturated[0][i]));
         if (right != nullptr)
-            right[i] = static_cast<float> (gain * dcR (saturate (chunkInput[1][i] * lin)));
+            right[i] = static_cast<float> (gain * dcR (chunkSaturated[1][i]));
     }
 
     outputGain = gain;

@@ -137,3 +137,42 @@ TEST (CoreState, ResetClearsRunningStateButKeepsCoefficientsAndTargets)
         ASSERT_EQ (r1[s], r2[s]) << "right differs from a fresh compressor at " << i;
     }
 }
+
+TEST (CoreState, DecayingStateIsFlushedToExactZeroAtTheEndOfACall)
+{
+    struct Case
+    {
+        const char* name;
+        double (zuvocomp::Compressor::*read) () const noexcept;
+        double silenceSeconds;
+    };
+    // Fatigue falls with 2 s, so it takes about 40 s to pass 1e-9.
+    const Case cases[] = {
+        { "gain cell", &zuvocomp::Compressor::getGainDb, 10.0 },
+        { "fatigue", &zuvocomp::Compressor::getFatigue, 60.0 },
+    };
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.name);
+        zuvocomp::Compressor c;
+        start (c, makeParams (0));
+        driveWithSquare (c, -2.0, 2.0);
+
+        bool sawSmallButKept = false, reachedZero = false;
+        std::vector<float> l (1024), r (1024);
+        for (int block = 0; block < samplesFor (tc.silenceSeconds) / 1024 && ! reachedZero; ++block)
+        {
+            std::fill (l.begin(), l.end(), 0.0f);
+            std::fill (r.begin(), r.end(), 0.0f);
+            c.process (l.data(), r.data(), 1024);
+
+            const double v = std::abs ((c.*tc.read)());
+            ASSERT_TRUE (v == 0.0 || v >= 1.0e-9) << "a value under the guard survived block " << block << ": " << v;
+            sawSmallButKept = sawSmallButKept || (v > 1.0e-9 && v < 1.0e-7);
+            reachedZero = v == 0.0;
+        }
+        EXPECT_TRUE (sawSmallButKept) << "values above the guard must decay on their own";
+        EXPECT_TRUE (reachedZero) << "the decay must end in an exact 0";
+    }
+}
