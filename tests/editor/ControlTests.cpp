@@ -296,24 +296,37 @@ TEST_F (ControlTest, TrimAndPowerDriveTheirParameters)
 
 TEST_F (ControlTest, AutoRemembersItsStateInThePreferenceFile)
 {
-    const auto file = editortest::testHome().getChildFile ("ZUVO").getChildFile ("ZUVO COMP DRAV.settings");
-    file.deleteFile();
-    closeEditor();
-    openEditor();
-    ASSERT_TRUE (Access::autoCheckButton (*editor).getToggleState()) << "no preference file: AUTO is on";
+    // Kept to off -> on -> off, so no editor here ever opens with the update check on.
+    const auto storedValue = []
+    {
+        const auto xml = juce::parseXML (editortest::preferenceFile());
+        auto* value = xml != nullptr ? xml->getChildByAttribute ("name", "autoCheckUpdates") : nullptr;
+        return value != nullptr ? value->getStringAttribute ("val") : juce::String ("<missing>");
+    };
 
-    Access::autoCheckButton (*editor).triggerClick();
-    zuvotest::drainMessages (50);
-    ASSERT_TRUE (file.existsAsFile()) << "turning AUTO off writes the file at once: " << file.getFullPathName();
+    ASSERT_FALSE (Access::autoCheckButton (*editor).getToggleState()) << "the seeded file says off, which only a read can know";
 
-    const auto xml = juce::parseXML (file);
-    ASSERT_NE (xml, nullptr) << "the file is XML";
-    auto* value = xml->getChildByAttribute ("name", "autoCheckUpdates");
-    ASSERT_NE (value, nullptr) << "the key is stored";
-    EXPECT_EQ (value->getStringAttribute ("val"), juce::String ("0")) << "stored as 0";
+    struct Step
+    {
+        bool on;
+        const char* stored;
+    };
+
+    for (const auto& step : { Step { true, "1" }, Step { false, "0" } })
+    {
+        SCOPED_TRACE (step.stored);
+        const auto before = editortest::preferenceFile().getLastModificationTime();
+        juce::Thread::sleep (20);
+
+        Access::autoCheckButton (*editor).triggerClick();
+        zuvotest::drainMessages (50);
+
+        EXPECT_EQ (Access::autoCheckButton (*editor).getToggleState(), step.on) << "the click toggles AUTO";
+        EXPECT_EQ (storedValue(), juce::String (step.stored)) << "written at once, as 1 or 0";
+        EXPECT_GT (editortest::preferenceFile().getLastModificationTime(), before) << "the file itself was rewritten";
+    }
 
     closeEditor();
     openEditor();
     EXPECT_FALSE (Access::autoCheckButton (*editor).getToggleState()) << "the next window reads it back";
-    file.deleteFile();
 }

@@ -15,6 +15,13 @@ namespace editortest
     the editor opens never touches the real one. */
 juce::File testHome();
 
+/** The preference file an editor opens, inside the test home. */
+juce::File preferenceFile();
+
+/** Writes the automatic update check preference. The tests keep it off between tests, so no
+    editor they open ever starts a network request. */
+void storeAutoCheck (bool on);
+
 /** A processor with one open editor. */
 class EditorFixture : public ::testing::Test
 {
@@ -27,6 +34,7 @@ protected:
     {
         closeEditor();
         zuvotest::drainMessages();
+        storeAutoCheck (false);
     }
 
     void openEditor() { editor = std::make_unique<ZuvoCompAudioProcessorEditor> (processor); }

@@ -1,5 +1,6 @@
 // Points HOME at a private temporary folder before any test runs: the editor opens the
-// per-user preference file, and a test run must never read or write the real one.
+// per-user preference file, and a test run must never read or write the real one. The
+// automatic update check starts switched off there.
 
 #include "EditorFixture.h"
 
@@ -36,9 +37,32 @@ juce::File editortest::testHome()
     return home;
 }
 
+juce::File editortest::preferenceFile()
+{
+    return home.getChildFile ("ZUVO").getChildFile ("ZUVO COMP DRAV.settings");
+}
+
+void editortest::storeAutoCheck (bool on)
+{
+    juce::XmlElement properties ("PROPERTIES");
+    auto* value = properties.createNewChildElement ("VALUE");
+    value->setAttribute ("name", "autoCheckUpdates");
+    value->setAttribute ("val", on ? "1" : "0");
+
+    const auto file = preferenceFile();
+    file.getParentDirectory().createDirectory();
+    properties.writeTo (file);
+}
+
+namespace
+{
+[[maybe_unused]] const bool autoCheckStartsOff = (editortest::storeAutoCheck (false), true);
+}
+
 TEST (TestHome, PreferencesResolveInsideTheTestFolder)
 {
     const auto realHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     EXPECT_EQ (realHome, home) << "HOME must point at the test folder before any editor opens";
     EXPECT_TRUE (home.getFullPathName().startsWith ("/tmp/")) << home.getFullPathName();
+    EXPECT_TRUE (editortest::preferenceFile().existsAsFile()) << "seeded with the update check off";
 }
