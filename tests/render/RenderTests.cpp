@@ -235,8 +235,8 @@ TEST (Render, SummaryReportsReductionAndLevels)
 
 TEST (Render, LevelsAreMeasuredOnWhatIsReadAndWritten)
 {
-    // A full-scale square wave: peak 0 dBFS and RMS 0 dBFS on both sides with the switch off
-    // (the output is the delayed input, aligned back).
+    // A half-scale square wave has peak and RMS both 0.5; with the switch off the output is
+    // the input again, delayed and aligned back.
     juce::AudioBuffer<float> square (1, 48000);
     for (int i = 0; i < square.getNumSamples(); ++i)
         square.setSample (0, i, (i / 100) % 2 == 0 ? 0.5f : -0.5f);
@@ -258,12 +258,14 @@ TEST (Render, LevelsAreMeasuredOnWhatIsReadAndWritten)
     ASSERT_TRUE (renderStream (processor, *reader, *writer, {}, result).wasOk());
 
     constexpr float kLevelTolerance = 1.0e-3f;
+    // The mixer starts fully wet and ramps to dry over its first 50 ms, which moves the output's figures a little.
+    constexpr float kRampTolerance = 0.05f;
     EXPECT_NEAR (result.input.getPeak(), 0.5f, kLevelTolerance) << "input peak";
     EXPECT_NEAR (result.input.getRms(), 0.5, kLevelTolerance) << "input RMS";
     EXPECT_EQ (result.input.getNumValues(), 48000) << "every input sample counted once";
     EXPECT_EQ (result.output.getNumValues(), 48000) << "every output sample counted once";
-    // The mixer starts fully wet and ramps to dry over its first 50 ms; past that the output is the input.
-    EXPECT_NEAR (result.output.getPeak(), 0.5f, 0.05f) << "output peak";
+    EXPECT_NEAR (result.output.getPeak(), 0.5f, kRampTolerance) << "output peak";
+    EXPECT_NEAR (result.output.getRms(), 0.5, kRampTolerance) << "output RMS";
     EXPECT_EQ (result.latencySamples, kLatency) << "latency";
 }
 
