@@ -13,8 +13,7 @@ void oversamplerUpDown (benchmark::State& state)
     const auto channels = static_cast<int> (state.range (0));
     const auto block = static_cast<int> (state.range (1));
 
-    juce::dsp::Oversampling<float> oversampling (static_cast<size_t> (channels), 1,
-                                                 juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    juce::dsp::Oversampling<float> oversampling (static_cast<size_t> (channels), 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
     oversampling.initProcessing (static_cast<size_t> (block));
 
     const auto source = zuvobench::programme (channels, 48000.0);

@@ -10,24 +10,24 @@ namespace zuvocomp
 
 const Voicing drav { "DRAV",
                      -26.0f, // thresholdDb
-                     2.0f,   // inputOffsetDb
-                     4.0f,   // kneeDb
-                     0.65f,  // ratioCurve
-                     3.0f,   // fatigueThresholdDb
-                     0.45f,  // releaseBase
-                     1.6f,   // releaseFatigue
-                     3.0f,   // drive
-                     0.09f,  // bias
-                     45.0f,  // kAll
-                     30.0f,  // defaultInputDb
-                     0.0f,   // defaultOutputDb
+                     2.0f, // inputOffsetDb
+                     4.0f, // kneeDb
+                     0.65f, // ratioCurve
+                     3.0f, // fatigueThresholdDb
+                     0.45f, // releaseBase
+                     1.6f, // releaseFatigue
+                     3.0f, // drive
+                     0.09f, // bias
+                     45.0f, // kAll
+                     30.0f, // defaultInputDb
+                     0.0f, // defaultOutputDb
                      200.0f, // defaultAttackUs
                      300.0f }; // defaultReleaseMs
 
 namespace
 {
 constexpr double dbToLinFactor = 0.11512925464970229; // ln(10) / 20
-constexpr double lnToDb = 8.6858896380650365;          // 20 / ln(10)
+constexpr double lnToDb = 8.6858896380650365; // 20 / ln(10)
 constexpr double kNewtonSettledDb = 1.0e-6;
 
 inline double onePole (double seconds, double fs) noexcept
@@ -214,8 +214,8 @@ void Compressor::runGainCell (int n) noexcept
         const double oneMinusA = 1.0 - a;
 
         // Implicit one-pole step G = a·g0 − (1 − a)·D(G), solved by Newton's method.
-        // Newton converges quadratically here (|F''| / 2|F'| stays below about 20 for any
-        // setting), so once a step is below kNewtonSettledDb the steps still to come could
+        // Newton converges quadratically here (|F''| / 2|F'| stays below 30 for any setting
+        // and rate), so once a step is below kNewtonSettledDb the steps still to come could
         // move G by less than 1e-10 dB: they are skipped. Below the knee D is 0 and the
         // first step lands on a·g0 exactly.
         double g = g0;

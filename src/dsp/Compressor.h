@@ -113,10 +113,10 @@ private:
 
     // Per-sample values handed from one pass of process() to the next.
     static constexpr int kChunk = 64;
-    double chunkInput[2][kChunk] {};     // input gain applied
-    double chunkLevelDb[kChunk] {};      // detector level
-    double chunkGainDb[kChunk] {};       // gain cell
-    double chunkLinearGain[kChunk] {};   // gain cell, linear
+    double chunkInput[2][kChunk] {}; // input gain applied
+    double chunkLevelDb[kChunk] {}; // detector level
+    double chunkGainDb[kChunk] {}; // gain cell
+    double chunkLinearGain[kChunk] {}; // gain cell, linear
     double chunkSaturated[2][kChunk] {}; // saturator output
 };
 

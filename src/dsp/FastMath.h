@@ -16,62 +16,62 @@ namespace zuvocomp::fastmath
 {
 namespace detail
 {
-    inline double withExponent (std::int64_t biasedExponent) noexcept
+inline double withExponent (std::int64_t biasedExponent) noexcept
+{
+    const auto bits = static_cast<std::uint64_t> (biasedExponent) << 52;
+    double d;
+    std::memcpy (&d, &bits, sizeof d);
+    return d;
+}
+
+/** 2^(j / 64) for j = 0..63, computed once when the library loads. */
+struct ExpTable
+{
+    double values[64];
+
+    ExpTable() noexcept
     {
-        const auto bits = static_cast<std::uint64_t> (biasedExponent) << 52;
-        double d;
-        std::memcpy (&d, &bits, sizeof d);
-        return d;
+        for (int j = 0; j < 64; ++j)
+            values[j] = std::exp2 (j / 64.0);
     }
+};
 
-    /** 2^(j / 64) for j = 0..63, computed once when the library loads. */
-    struct ExpTable
-    {
-        double values[64];
+inline const ExpTable expTable;
 
-        ExpTable() noexcept
-        {
-            for (int j = 0; j < 64; ++j)
-                values[j] = std::exp2 (j / 64.0);
-        }
-    };
-
-    inline const ExpTable expTable;
-
-    /** Splits x into (64n + j) · ln 2 / 64 + r with n, j whole, 0 ≤ j < 64 and
+/** Splits x into (64n + j) · ln 2 / 64 + r with n, j whole, 0 ≤ j < 64 and
         |r| ≤ ln 2 / 128, and returns 2^(n + j/64) together with e^r − 1. Valid for |x| up
         to several hundred. */
-    struct Reduced
-    {
-        double scale; // 2^(n + j/64)
-        double em1;   // e^r − 1
-    };
+struct Reduced
+{
+    double scale; // 2^(n + j/64)
+    double em1; // e^r − 1
+};
 
-    inline Reduced reduce (double x) noexcept
-    {
-        constexpr double sixtyFourOverLn2 = 92.33248261689366;
-        // ln 2 / 64 split so that m · hi is exact for any m we meet (Cody and Waite).
-        constexpr double ln2Over64Hi = 6.93147180369123816490e-01 / 64.0;
-        constexpr double ln2Over64Lo = 1.90821492927058770002e-10 / 64.0;
-        // Adding 1.5 · 2^52 rounds to the nearest whole number without a library call.
-        constexpr double shifter = 6755399441055744.0;
+inline Reduced reduce (double x) noexcept
+{
+    constexpr double sixtyFourOverLn2 = 92.33248261689366;
+    // ln 2 / 64 split so that m · hi is exact for any m we meet (Cody and Waite).
+    constexpr double ln2Over64Hi = 6.93147180369123816490e-01 / 64.0;
+    constexpr double ln2Over64Lo = 1.90821492927058770002e-10 / 64.0;
+    // Adding 1.5 · 2^52 rounds to the nearest whole number without a library call.
+    constexpr double shifter = 6755399441055744.0;
 
-        const double m = (x * sixtyFourOverLn2 + shifter) - shifter;
-        const double r = (x - m * ln2Over64Hi) - m * ln2Over64Lo;
+    const double m = (x * sixtyFourOverLn2 + shifter) - shifter;
+    const double r = (x - m * ln2Over64Hi) - m * ln2Over64Lo;
 
-        // Taylor series of e^r − 1 to r^5; with |r| ≤ 0.0055 the first dropped term is
-        // below 1e-14 · |r|.
-        double q = r * (1.0 / 120.0) + 1.0 / 24.0;
-        q = r * q + 1.0 / 6.0;
-        q = r * q + 0.5;
-        q = r * q + 1.0;
-        q = r * q;
+    // Taylor series of e^r − 1 to r^5; with |r| ≤ 0.0055 the first dropped term is
+    // below 1e-14 · |r|.
+    double q = r * (1.0 / 120.0) + 1.0 / 24.0;
+    q = r * q + 1.0 / 6.0;
+    q = r * q + 0.5;
+    q = r * q + 1.0;
+    q = r * q;
 
-        const auto whole = static_cast<std::int64_t> (m);
-        const auto n = whole >> 6; // floor division, also for negative m
-        const auto j = static_cast<int> (whole & 63);
-        return { withExponent (n + 1023) * expTable.values[j], q };
-    }
+    const auto whole = static_cast<std::int64_t> (m);
+    const auto n = whole >> 6; // floor division, also for negative m
+    const auto j = static_cast<int> (whole & 63);
+    return { withExponent (n + 1023) * expTable.values[j], q };
+}
 } // namespace detail
 
 /** e^x for |x| ≤ 700. */

@@ -11,7 +11,7 @@ namespace
 {
 // The core's fast paths must not be heard: far below a 24-bit step.
 constexpr double kSampleTolerance = 1.0e-6;
-constexpr double kGainToleranceDb = 1.0e-6;
+constexpr double kGainToleranceDb = 1.0e-9;
 constexpr double kFatigueTolerance = 1.0e-9;
 
 /** Programme-like material: two tones, a 10 Hz bursty noise and a slow swell, so the
@@ -40,6 +40,7 @@ struct Case
     double level;
     bool stereo;
     bool automate; // move every knob from block to block
+    double rate = kRate;
 };
 
 zuvocomp::Params paramsOf (int ratio, float inputDb, float attackUs, float releaseMs, bool trim)
@@ -71,6 +72,9 @@ TEST (CorePlainModel, TunedCoreAgreesWithThePlainAlgorithm)
         { "mostly below the threshold", paramsOf (1, 20.0f, 200.0f, 300.0f, true), 0.05, true, false },
         { "automation", paramsOf (0, 30.0f, 200.0f, 300.0f, true), 0.4, true, true },
         { "automation, mono", paramsOf (0, 30.0f, 200.0f, 300.0f, true), 0.7, false, true },
+        // The fastest attack at the lowest usual core rate, where each Newton step moves most.
+        { "ALL, 20 us at 88.2 kHz", paramsOf (4, 55.0f, 20.0f, 50.0f, true), 0.9, true, false, 88200.0 },
+        { "automation at 192 kHz", paramsOf (0, 30.0f, 200.0f, 300.0f, true), 0.5, true, true, 192000.0 },
     };
 
     constexpr int block = 1024;
@@ -84,9 +88,9 @@ TEST (CorePlainModel, TunedCoreAgreesWithThePlainAlgorithm)
 
         zuvocomp::Compressor core;
         PlainModel model;
-        core.prepare (kRate);
+        core.prepare (tc.rate);
         core.reset();
-        model.prepare (kRate);
+        model.prepare (tc.rate);
         model.reset();
 
         double worstSample = 0.0, worstGain = 0.0, deepest = 0.0;

@@ -143,7 +143,7 @@ TEST (CoreState, DecayingStateIsFlushedToExactZeroAtTheEndOfACall)
     struct Case
     {
         const char* name;
-        double (zuvocomp::Compressor::*read) () const noexcept;
+        double (zuvocomp::Compressor::*read)() const noexcept;
         double silenceSeconds;
     };
     // Fatigue falls with 2 s, so it takes about 40 s to pass 1e-9.

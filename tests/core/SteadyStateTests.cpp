@@ -81,13 +81,13 @@ TEST (CoreStaticLaw, SquareWaveSettlesOnTheStaticCurve)
     };
     const Case cases[] = {
         { 0, kUnityInputDb, -14.0, 9.192 }, // 12 dB over the threshold: 4:1 alone would give 9
-        { 0, 54.0f, -40.0, 9.192 },         // the same level reached through 26 dB of input gain
+        { 0, 54.0f, -40.0, 9.192 }, // the same level reached through 26 dB of input gain
         { 1, kUnityInputDb, -14.0, 10.599 },
         { 2, kUnityInputDb, -14.0, 11.192 },
         { 3, kUnityInputDb, -14.0, 11.793 },
         { 4, kUnityInputDb, -14.0, 13.726 }, // ALL: threshold 2 dB lower, hard knee, steeper curve
-        { 0, kUnityInputDb, -26.0, 0.669 },  // on the threshold, in the middle of the knee
-        { 0, kUnityInputDb, -30.0, 0.0 },    // below the knee
+        { 0, kUnityInputDb, -26.0, 0.669 }, // on the threshold, in the middle of the knee
+        { 0, kUnityInputDb, -30.0, 0.0 }, // below the knee
         { 0, kUnityInputDb, -2.0, 18.688 },
         { 4, kUnityInputDb, -26.0, 2.189 },
     };
