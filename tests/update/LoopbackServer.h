@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,25 +25,21 @@ struct SeenRequest
 };
 
 /** An HTTP server on 127.0.0.1 and a free port, answering every GET with one fixed response
-    and recording the requests it got. */
+    and recording the requests it got. Given redirectFrom, that path answers with a redirect. */
 class LoopbackServer
 {
 public:
-    LoopbackServer (int status, std::string body, std::string contentType = "application/json")
+    LoopbackServer (int statusToSend, std::string bodyToSend, std::string contentTypeToSend = "application/json", const std::string& redirectFrom = {})
+        : status (statusToSend), body (std::move (bodyToSend)), contentType (std::move (contentTypeToSend))
     {
-        server.Get (".*", [this, status, body = std::move (body), contentType] (const httplib::Request& req, httplib::Response& res)
-                    {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                seen.push_back ({ req.method, req.target, req.version, req.get_header_value ("User-Agent") });
-            }
+        using namespace std::placeholders;
 
-            res.status = status;
-            res.set_content (body, contentType.c_str()); });
+        if (! redirectFrom.empty())
+            server.Get (redirectFrom, std::bind (&LoopbackServer::redirect, this, _1, _2));
 
+        server.Get (".*", std::bind (&LoopbackServer::answer, this, _1, _2));
         port = server.bind_to_any_port ("127.0.0.1");
-        thread = std::thread ([this]
-                              { server.listen_after_bind(); });
+        thread = std::thread (&httplib::Server::listen_after_bind, &server);
     }
 
     ~LoopbackServer()
@@ -62,6 +59,27 @@ public:
     }
 
 private:
+    void record (const httplib::Request& req)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        seen.push_back ({ req.method, req.target, req.version, req.get_header_value ("User-Agent") });
+    }
+
+    void answer (const httplib::Request& req, httplib::Response& res)
+    {
+        record (req);
+        res.status = status;
+        res.set_content (body, contentType.c_str());
+    }
+
+    void redirect (const httplib::Request& req, httplib::Response& res)
+    {
+        record (req);
+        res.set_redirect ("/moved/version.json", 302);
+    }
+
+    const int status;
+    const std::string body, contentType;
     httplib::Server server;
     int port = -1;
     std::thread thread;

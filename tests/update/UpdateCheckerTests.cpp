@@ -143,6 +143,21 @@ TEST (UpdateChecker, SendsTheRunningVersionItWasGiven)
     EXPECT_EQ (seen[0].userAgent, "ZUVOCOMP/3.1.4") << "User-Agent";
 }
 
+TEST (UpdateChecker, FollowsARedirectToTheDocument)
+{
+    zuvotest::LoopbackServer server (200, R"({"version":"1.4.0"})", "application/json", "/plugins/versioni/zuvo-comp-drav.json");
+    ASSERT_TRUE (server.isListening());
+
+    const auto delivered = runCheck (server.origin());
+    ASSERT_EQ (delivered.size(), 1u) << "deliveries";
+    EXPECT_FALSE (delivered[0].failed) << "failed";
+    EXPECT_TRUE (delivered[0].updateAvailable) << "updateAvailable";
+
+    const auto seen = server.requests();
+    ASSERT_EQ (seen.size(), 2u) << "requests";
+    EXPECT_EQ (seen[1].target, "/moved/version.json") << "second request";
+}
+
 TEST (UpdateChecker, RefusedConnectionFails)
 {
     const auto port = zuvotest::closedLoopbackPort();
