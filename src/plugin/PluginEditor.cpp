@@ -4,21 +4,11 @@
 
 #include "EditorLayout.h"
 #include "MeterBallistics.h"
+#include "UpdatePreferences.h"
 
 namespace
 {
 const juce::Identifier meterModeProperty { "meterMode" };
-const juce::String autoCheckKey { "autoCheckUpdates" };
-
-juce::PropertiesFile::Options updatePreferenceOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "ZUVO COMP DRAV";
-    options.filenameSuffix = "settings";
-    options.folderName = "ZUVO";
-    options.osxLibrarySubFolder = "Application Support";
-    return options;
-}
 } // namespace
 
 ZuvoCompAudioProcessorEditor::ZuvoCompAudioProcessorEditor (ZuvoCompAudioProcessor& p)
@@ -104,19 +94,18 @@ ZuvoCompAudioProcessorEditor::ZuvoCompAudioProcessorEditor (ZuvoCompAudioProcess
 
     logo = juce::ImageCache::getFromMemory (BinaryData::ZUVO_LOGO_RED_png, BinaryData::ZUVO_LOGO_RED_pngSize);
 
-    prefs = std::make_unique<juce::PropertiesFile> (updatePreferenceOptions());
+    prefs = updateprefs::open();
 
     addAndMakeVisible (statusLink);
     statusLink.setStatus ("CHECK FOR UPDATES", palette.inkMuted);
     // ---- Update check: statusLink.onClick opens the download page or starts a check. ----
 
     autoCheckButton.setTooltip ("Controlla automaticamente se esiste una versione piu' recente all'apertura del plugin.");
-    autoCheckButton.setToggleState (prefs->getBoolValue (autoCheckKey, true), juce::dontSendNotification);
+    autoCheckButton.setToggleState (updateprefs::isAutoCheckOn (*prefs), juce::dontSendNotification);
     autoCheckButton.onClick = [this]
     {
         // Takes effect with the next window; saved at once so a host crash does not lose it.
-        prefs->setValue (autoCheckKey, autoCheckButton.getToggleState());
-        prefs->saveIfNeeded();
+        updateprefs::storeAutoCheck (*prefs, autoCheckButton.getToggleState());
     };
     addAndMakeVisible (autoCheckButton);
 

@@ -315,15 +315,12 @@ TEST_F (ControlTest, AutoRemembersItsStateInThePreferenceFile)
     for (const auto& step : { Step { true, "1" }, Step { false, "0" } })
     {
         SCOPED_TRACE (step.stored);
-        const auto before = editortest::preferenceFile().getLastModificationTime();
-        juce::Thread::sleep (20);
-
         Access::autoCheckButton (*editor).triggerClick();
         zuvotest::drainMessages (50);
 
         EXPECT_EQ (Access::autoCheckButton (*editor).getToggleState(), step.on) << "the click toggles AUTO";
+        // Read from disk straight away: without an explicit save the file would lag 3 s behind.
         EXPECT_EQ (storedValue(), juce::String (step.stored)) << "written at once, as 1 or 0";
-        EXPECT_GT (editortest::preferenceFile().getLastModificationTime(), before) << "the file itself was rewritten";
     }
 
     closeEditor();

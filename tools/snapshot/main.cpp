@@ -10,6 +10,7 @@
 #include "MeterFeed.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "UpdatePreferences.h"
 
 #include <iostream>
 #include <optional>
@@ -37,6 +38,29 @@ void settleMeter (ZuvoCompAudioProcessor& processor, ZuvoCompAudioProcessorEdito
         editor.timerCallback();
     }
 }
+
+/** A rendering must not depend on, or change, the user's preferences, and must not start an
+    update check: the editor reads a private preference file with the check switched off. */
+class PrivatePreferences
+{
+public:
+    PrivatePreferences()
+    {
+        folder.createDirectory();
+        updateprefs::setFolderOverride (folder);
+        if (auto prefs = updateprefs::open())
+            updateprefs::storeAutoCheck (*prefs, false);
+    }
+
+    ~PrivatePreferences()
+    {
+        updateprefs::setFolderOverride ({});
+        folder.deleteRecursively();
+    }
+
+private:
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zuvo-snapshot", {});
+};
 
 bool writePng (const juce::Image& image, const juce::File& file)
 {
@@ -69,6 +93,8 @@ int main (int argc, char** argv)
     CLI11_PARSE (app, argc, argv);
 
     juce::ScopedJuceInitialiser_GUI gui;
+    const PrivatePreferences privatePreferences;
+
     ZuvoCompAudioProcessor processor;
 
     if (! statePath.empty() && ! loadState (processor, juce::File::getCurrentWorkingDirectory().getChildFile (statePath)))
