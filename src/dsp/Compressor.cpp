@@ -200,12 +200,14 @@ void Compressor::runGainCell (int n) noexcept
     const double te0 = thresholdDb;
     const double fatigueDb = voicing.fatigueThresholdDb;
     const GainComputer computer { k, kneeDb, ratioCurve };
+    // How far fatigue has lowered the threshold, fatigueDb · fatigue, kept up to date below.
+    double thresholdDrop = fatigueDb * fatigue;
 
     for (int i = 0; i < n; ++i)
     {
         // The detector sees the output of the gain cell (feed-back): the overshoot for a
         // trial gain G is level + G − threshold, here base + G.
-        const double base = chunkLevelDb[i] - (te0 - fatigueDb * fatigue);
+        const double base = (chunkLevelDb[i] - te0) + thresholdDrop;
 
         const double g0 = gainDb;
         auto demand = computer (base + g0);
@@ -231,7 +233,12 @@ void Compressor::runGainCell (int n) noexcept
         gainDb = std::min (g, 0.0);
 
         const double depth = std::min (-gainDb * (1.0 / 12.0), 1.0);
-        fatigue = depth + (fatigue - depth) * (depth > fatigue ? fatigueRiseCoeff : fatigueFallCoeff);
+        const double coeff = depth > fatigue ? fatigueRiseCoeff : fatigueFallCoeff;
+        // The same update written as coeff · fatigue + (1 − coeff) · depth for the next
+        // sample's threshold: only the depth term then waits for this sample's gain, which
+        // keeps the fatigue arithmetic off the sample-to-sample chain.
+        thresholdDrop = fatigueDb * coeff * fatigue + fatigueDb * (1.0 - coeff) * depth;
+        fatigue = depth + (fatigue - depth) * coeff;
 
         if (releaseCounter >= 31)
         {
