@@ -86,9 +86,13 @@ ZuvoCompAudioProcessorEditor::ZuvoCompAudioProcessorEditor (ZuvoCompAudioProcess
     meterGrButton.setTooltip ("Il VU mostra quanto sta comprimendo: fermo sullo 0, scende a sinistra.");
     meterOutButton.setTooltip ("Il VU mostra il livello in uscita (0 VU = -18 dBFS).");
     meterGrButton.onClick = [this]
-    { setMeterMode (VuMeter::Mode::gainReduction); };
+    {
+        setMeterMode (VuMeter::Mode::gainReduction);
+    };
     meterOutButton.onClick = [this]
-    { setMeterMode (VuMeter::Mode::outputLevel); };
+    {
+        setMeterMode (VuMeter::Mode::outputLevel);
+    };
 
     setMeterMode (static_cast<VuMeter::Mode> ((int) processorRef.apvts.state.getProperty (meterModeProperty, 0)));
 
