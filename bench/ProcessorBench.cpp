@@ -3,7 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -20,31 +23,67 @@ std::unique_ptr<ZuvoCompAudioProcessor> preparedProcessor (double rate, int chan
     return processor;
 }
 
-/** Runs the processor over the material, cycling through it block by block. */
+double median (std::vector<double>& values)
+{
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t> (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
+}
+
+/** Runs the processor over the material, cycling through it block by block. Each
+    iteration also runs a bare oversampler, set up as the processor's, over the same block.
+    Both are timed per iteration and the figures come from the medians, which a busy machine
+    (time slices given to other programs) disturbs far less than the totals. */
 void runProcessor (benchmark::State& state, double rate, int channels, int block, double level)
 {
+    using Clock = std::chrono::steady_clock;
+
     auto processor = preparedProcessor (rate, channels, block);
+    juce::dsp::Oversampling<float> oversampling (static_cast<size_t> (channels), 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    oversampling.initProcessing (static_cast<size_t> (block));
+
     const auto source = zuvobench::programme (channels, rate, level);
     const auto length = static_cast<int> (source[0].size());
-    juce::AudioBuffer<float> buffer (channels, block);
+    juce::AudioBuffer<float> buffer (channels, block), yardstick (channels, block);
     juce::MidiBuffer midi;
     int position = 0;
+    std::vector<double> inProcessor, inOversampler; // seconds per iteration
 
     for (auto _ : state)
     {
         if (position + block > length)
             position = 0;
         for (int ch = 0; ch < channels; ++ch)
+        {
             buffer.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
+            yardstick.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
+        }
+
+        const auto t0 = Clock::now();
         processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        const auto t1 = Clock::now();
+        {
+            juce::ScopedNoDenormals noDenormals;
+            juce::dsp::AudioBlock<float> audio (yardstick);
+            oversampling.processSamplesUp (audio);
+            oversampling.processSamplesDown (audio);
+            benchmark::DoNotOptimize (yardstick.getReadPointer (0));
+        }
+        const auto t2 = Clock::now();
+
+        inProcessor.push_back (std::chrono::duration<double> (t1 - t0).count());
+        inOversampler.push_back (std::chrono::duration<double> (t2 - t1).count());
         position += block;
     }
 
-    // Audio seconds per CPU second, and the same cost in the oversampler's unit.
-    state.counters["rt_factor"] = benchmark::Counter (block / rate, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ns_per_sample_ch"] = benchmark::Counter (zuvobench::nanosecondItems (block * channels),
-                                                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double processorSeconds = median (inProcessor), oversamplerSeconds = median (inOversampler);
+
+    // Audio seconds per second of processing, the same cost in the oversampler's unit, and the
+    // processor's cost as a multiple of the oversampler's alone.
+    state.counters["rt_factor"] = block / rate / processorSeconds;
+    state.counters["ns_per_sample_ch"] = processorSeconds * 1.0e9 / (block * channels);
+    state.counters["x_oversampler"] = processorSeconds / oversamplerSeconds;
     state.counters["max_reduction_db"] = processor->meterGainReductionDb.exchange (0.0f);
 }
 
