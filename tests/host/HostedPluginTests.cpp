@@ -269,9 +269,9 @@ TEST_P (HostedPluginTest, StateSavedThroughTheHostRestoresEveryParameter)
 
     for (const auto& c : changes)
     {
-        const auto saved = plugin->parameter (c.parameterName)->getCurrentValueAsText();
-        ASSERT_NE (saved, fresh.parameter (c.parameterName)->getCurrentValueAsText()) << c.parameterName << " must differ from its default";
-        EXPECT_EQ (restored.parameter (c.parameterName)->getCurrentValueAsText(), saved) << c.parameterName;
+        const auto savedText = plugin->parameter (c.parameterName)->getCurrentValueAsText();
+        ASSERT_NE (savedText, fresh.parameter (c.parameterName)->getCurrentValueAsText()) << c.parameterName << " must differ from its default";
+        EXPECT_EQ (restored.parameter (c.parameterName)->getCurrentValueAsText(), savedText) << c.parameterName;
     }
 }
 
