@@ -17,7 +17,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
     fonts-dejavu-core
     # command line, tests and benchmarks
-    libcli11-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
+    libcli11-dev libcpp-httplib-dev libssl-dev libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils xvfb xauth
 )
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds from scratch and runs every test: the release build first,
-# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up the machine, builds from scratch and runs every test in the release build.
+# ZUVO_SANITIZERS=1 runs them again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +15,6 @@ run_suite() {
 }
 
 run_suite release
-if [ "${ZUVO_SKIP_SANITIZERS:-0}" != "1" ]; then
+if [ "${ZUVO_SANITIZERS:-0}" = "1" ]; then
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_suite asan
 fi

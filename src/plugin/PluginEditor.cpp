@@ -102,7 +102,13 @@ ZuvoCompAudioProcessorEditor::ZuvoCompAudioProcessorEditor (ZuvoCompAudioProcess
 
     addAndMakeVisible (statusLink);
     statusLink.setStatus ("CHECK FOR UPDATES", palette.inkMuted);
-    // ---- Update check: statusLink.onClick opens the download page or starts a check. ----
+    statusLink.onClick = [this]
+    {
+        if (updatestatus::clickOpensDownload (lastResult))
+            updatestatus::openDownload (lastResult, updateChecker.getDownloadPageUrl());
+        else
+            startUpdateCheck();
+    };
 
     autoCheckButton.setTooltip ("Controlla automaticamente se esiste una versione piu' recente all'apertura del plugin.");
     autoCheckButton.setToggleState (updateprefs::isAutoCheckOn (*prefs), juce::dontSendNotification);
@@ -116,7 +122,21 @@ ZuvoCompAudioProcessorEditor::ZuvoCompAudioProcessorEditor (ZuvoCompAudioProcess
     setSize (960, 420);
     startTimer (33);
 
-    // ---- Update check: when autoCheckButton is on, the check starts here. ----
+    if (autoCheckButton.getToggleState())
+        startUpdateCheck();
+}
+
+void ZuvoCompAudioProcessorEditor::startUpdateCheck()
+{
+    updatestatus::show (statusLink, updatestatus::checking (updateInks()));
+    // A check already running will report; the result reaches this editor only while it exists.
+    updatestatus::startCheck (updateChecker, *this, "1.0.0", &ZuvoCompAudioProcessorEditor::applyUpdateResult);
+}
+
+void ZuvoCompAudioProcessorEditor::applyUpdateResult (const UpdateChecker::Result& result)
+{
+    lastResult = result;
+    updatestatus::show (statusLink, updatestatus::forResult (result, updateInks()));
 }
 
 ZuvoCompAudioProcessorEditor::~ZuvoCompAudioProcessorEditor()

@@ -9,6 +9,8 @@
 #include "PluginProcessor.h"
 #include "PowerSwitch.h"
 #include "StatusLink.h"
+#include "UpdateChecker.h"
+#include "UpdateStatus.h"
 #include "VuMeter.h"
 #include "ZuvoLookAndFeel.h"
 
@@ -46,6 +48,9 @@ private:
     void setUpKnob (Knob& knob, const juce::String& parameterID, const juce::String& legend, bool largeLegend);
     void setMeterMode (VuMeter::Mode mode);
     void paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear);
+    void startUpdateCheck();
+    void applyUpdateResult (const UpdateChecker::Result& result);
+    updatestatus::Inks updateInks() const { return { palette.inkMuted, zuvocolour::blood }; }
 
     ZuvoCompAudioProcessor& processorRef;
     ZuvoCompLookAndFeel lnf;
@@ -82,9 +87,8 @@ private:
 
     std::unique_ptr<juce::PropertiesFile> prefs;
 
-    // ---- Update check: the checker thread (`UpdateChecker updateChecker`), the last result it
-    // delivered (`UpdateChecker::Result lastResult`) and `void startUpdateCheck()` go here, with
-    // the status link's click handler and the automatic check at the end of the constructor. ----
+    UpdateChecker updateChecker;
+    UpdateChecker::Result lastResult;
 
     StatusLink statusLink;
     juce::ToggleButton autoCheckButton { "AUTO" };
