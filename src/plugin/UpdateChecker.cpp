@@ -8,11 +8,22 @@ namespace
 {
 constexpr const char* versionDocumentPath = "/plugins/versioni/zuvo-comp-drav.json";
 constexpr const char* downloadPagePath = "/plugins/zuvo-comp";
+
+juce::String& originOverride()
+{
+    static juce::String origin;
+    return origin;
+}
 } // namespace
 
 juce::String UpdateChecker::defaultOrigin()
 {
-    return ZUVO_UPDATE_ORIGIN;
+    return originOverride().isNotEmpty() ? originOverride() : juce::String (ZUVO_UPDATE_ORIGIN);
+}
+
+void UpdateChecker::setDefaultOriginOverride (const juce::String& origin)
+{
+    originOverride() = origin;
 }
 
 UpdateChecker::UpdateChecker (juce::String serverOrigin)

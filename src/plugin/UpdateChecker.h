@@ -16,6 +16,10 @@ public:
     /** The maker's server, fixed at build time; tests pass their own loopback origin. */
     static juce::String defaultOrigin();
 
+    /** Replaces the build-time origin for checkers made from now on (tests point the editor's
+        checker at a loopback server); an empty text restores it. Message thread only. */
+    static void setDefaultOriginOverride (const juce::String& origin);
+
     explicit UpdateChecker (juce::String serverOrigin = defaultOrigin());
     ~UpdateChecker() override;
 

@@ -1,0 +1,170 @@
+// The editor's side of the update check, end to end against a loopback server: what the
+// status link shows, what a click does, and what the AUTO preference starts.
+
+#include "EditorFixture.h"
+#include "LoopbackServer.h"
+#include "SafeBrowser.h"
+
+namespace
+{
+using Access = EditorTestAccess;
+constexpr int kResultTimeoutMs = 8000;
+
+const juce::Colour kInkMuted { 0xff5b5f64 };
+const juce::Colour kBlood { 0xffb01020 };
+
+class EditorUpdateCheck : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previousLauncher = safebrowser::setLauncher ([this] (const juce::String& url)
+                                                     {
+                                                         launched.add (url);
+                                                         return true; });
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        zuvotest::drainMessages();
+        safebrowser::setLauncher (previousLauncher);
+        UpdateChecker::setDefaultOriginOverride ({});
+        editortest::storeAutoCheck (false);
+    }
+
+    void openEditor (const std::string& origin, bool autoCheck)
+    {
+        UpdateChecker::setDefaultOriginOverride (origin);
+        editortest::storeAutoCheck (autoCheck);
+        editor = std::make_unique<ZuvoCompAudioProcessorEditor> (processor);
+    }
+
+    StatusLink& link() { return Access::statusLink (*editor); }
+
+    bool waitForStatusOtherThan (const juce::String& text)
+    {
+        return zuvotest::runMessageLoopUntil ([&] { return link().getText() != text; }, kResultTimeoutMs);
+    }
+
+    ZuvoCompAudioProcessor processor;
+    std::unique_ptr<ZuvoCompAudioProcessorEditor> editor;
+    juce::StringArray launched;
+    safebrowser::Launcher previousLauncher;
+};
+} // namespace
+
+TEST_F (EditorUpdateCheck, OpeningWithAutoOnChecksAndOffersTheNewerVersion)
+{
+    zuvotest::LoopbackServer server (200, R"({"version":"1.2.0","notes":"Nuovo limitatore","url":"https://zuvo.example/get/1.2.0"})");
+    ASSERT_TRUE (server.isListening());
+    openEditor (server.origin(), true);
+
+    EXPECT_TRUE (Access::autoCheckButton (*editor).getToggleState());
+    EXPECT_EQ (link().getText(), "CHECKING...");
+    ASSERT_TRUE (waitForStatusOtherThan ("CHECKING..."));
+
+    EXPECT_EQ (link().getText(), "UPDATE AVAILABLE: v1.2.0");
+    EXPECT_EQ (link().getColour(), kBlood);
+    EXPECT_EQ (link().getTooltip(), "Nuovo limitatore");
+    ASSERT_EQ (server.requests().size(), 1u);
+    EXPECT_EQ (server.requests()[0].target, "/plugins/versioni/zuvo-comp-drav.json");
+    EXPECT_EQ (server.requests()[0].userAgent, "ZUVOCOMP/1.0.0");
+
+    link().onClick();
+    EXPECT_EQ (launched, juce::StringArray { "https://zuvo.example/get/1.2.0" });
+    EXPECT_EQ (link().getText(), "UPDATE AVAILABLE: v1.2.0") << "opening the page changes nothing else";
+    zuvotest::drainMessages (100);
+    EXPECT_EQ (server.requests().size(), 1u) << "a click on an offered update starts no check";
+}
+
+TEST_F (EditorUpdateCheck, AnUnsafeDownloadLinkOpensTheDownloadPageInstead)
+{
+    zuvotest::LoopbackServer server (200, R"json({"version":"2.0","url":"https://zuvo.example/$(touch /tmp/owned)"})json");
+    openEditor (server.origin(), true);
+    ASSERT_TRUE (waitForStatusOtherThan ("CHECKING..."));
+    ASSERT_EQ (link().getText(), "UPDATE AVAILABLE: v2.0");
+    EXPECT_EQ (link().getTooltip(), "Clicca per scaricare.");
+
+    link().onClick();
+    EXPECT_EQ (launched, juce::StringArray { juce::String (server.origin()) + "/plugins/zuvo-comp" });
+}
+
+TEST_F (EditorUpdateCheck, UpToDateAndFailureOfferAnotherCheck)
+{
+    struct Case
+    {
+        const char* name;
+        int status;
+        const char* body;
+        const char* text;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        { "same version", 200, R"({"version":"1.0.0"})", "UP TO DATE",
+          "Stai usando l'ultima versione. Clicca per ricontrollare." },
+        { "server error page", 500, "<html>oops</html>", "CHECK FAILED - RETRY",
+          "Non sono riuscito a contattare il server degli aggiornamenti. Clicca per riprovare." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        zuvotest::LoopbackServer server (c.status, c.body, c.status == 200 ? "application/json" : "text/html");
+        openEditor (server.origin(), true);
+        ASSERT_TRUE (waitForStatusOtherThan ("CHECKING..."));
+        EXPECT_EQ (link().getText(), c.text);
+        EXPECT_EQ (link().getColour(), kInkMuted);
+        EXPECT_EQ (link().getTooltip(), c.tooltip);
+
+        link().onClick();
+        EXPECT_EQ (link().getText(), "CHECKING...");
+        ASSERT_TRUE (waitForStatusOtherThan ("CHECKING..."));
+        EXPECT_EQ (link().getText(), c.text);
+        EXPECT_EQ (server.requests().size(), 2u) << "the click checked again";
+        EXPECT_TRUE (launched.isEmpty());
+        editor.reset();
+    }
+}
+
+TEST_F (EditorUpdateCheck, WithAutoOffNothingIsRequestedAndTheChoiceIsStoredAtOnce)
+{
+    zuvotest::LoopbackServer server (200, R"({"version":"9.9.9"})");
+    openEditor (server.origin(), false);
+
+    auto& autoButton = Access::autoCheckButton (*editor);
+    EXPECT_FALSE (autoButton.getToggleState());
+    EXPECT_EQ (link().getText(), "CHECK FOR UPDATES");
+    EXPECT_EQ (link().getColour(), kInkMuted);
+    zuvotest::drainMessages (300);
+    EXPECT_TRUE (server.requests().empty());
+
+    autoButton.setToggleState (true, juce::dontSendNotification);
+    autoButton.onClick();
+    EXPECT_TRUE (editortest::preferenceFile().loadFileAsString().contains ("val=\"1\"")) << "written at once";
+    EXPECT_EQ (link().getText(), "CHECK FOR UPDATES") << "the choice takes effect with the next window";
+
+    autoButton.setToggleState (false, juce::dontSendNotification);
+    autoButton.onClick();
+    EXPECT_TRUE (editortest::preferenceFile().loadFileAsString().contains ("val=\"0\""));
+}
+
+TEST_F (EditorUpdateCheck, AClickDuringACheckStartsNothingNewAndClosingDropsTheResult)
+{
+    zuvotest::SilentListener hanging;
+    ASSERT_TRUE (hanging.isListening());
+    openEditor (hanging.origin(), true);
+    EXPECT_EQ (link().getText(), "CHECKING...");
+
+    link().onClick();
+    EXPECT_EQ (link().getText(), "CHECKING...");
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5600.0) << "closing waits for the check at most 5.5 s";
+
+    // A result posted by the closed window's check must not reach the next one.
+    openEditor (hanging.origin(), false);
+    zuvotest::drainMessages (300);
+    EXPECT_EQ (link().getText(), "CHECK FOR UPDATES");
+}
