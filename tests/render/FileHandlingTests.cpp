@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 using namespace zuvorender;
@@ -31,6 +32,44 @@ std::string path (const juce::File& f)
 {
     return f.getFullPathName().toStdString();
 }
+
+/** A file's bytes as the framework writes them: 24-bit, nothing but the audio. */
+juce::MemoryBlock encode (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio)
+{
+    juce::MemoryBlock bytes;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::MemoryOutputStream (bytes, false), kRate, static_cast<unsigned int> (audio.getNumChannels()), 24, {}, 0));
+    if (writer == nullptr)
+        throw std::runtime_error ("cannot encode " + format.getFormatName().toStdString());
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset(); // finishes the header
+    return bytes;
+}
+
+/** Where a RIFF chunk's header starts, so that a test can damage one field of it. */
+size_t riffChunk (const juce::MemoryBlock& wav, const char* id)
+{
+    const auto* data = static_cast<const char*> (wav.getData());
+    for (size_t position = 12; position + 8 <= wav.getSize();)
+    {
+        if (std::memcmp (data + position, id, 4) == 0)
+            return position;
+        const auto size = juce::ByteOrder::littleEndianInt (data + position + 4);
+        position += 8 + size + (size & 1);
+    }
+    throw std::runtime_error (std::string ("no ") + id + " chunk");
+}
+
+void pokeLittleEndian (juce::MemoryBlock& bytes, size_t position, juce::uint32 value, size_t numBytes)
+{
+    for (size_t i = 0; i < numBytes; ++i)
+        bytes[position + i] = static_cast<char> ((value >> (8 * i)) & 0xff);
+}
+
+juce::File withBytes (const juce::File& file, const juce::MemoryBlock& bytes, size_t keep)
+{
+    file.replaceWithData (bytes.getData(), keep);
+    return file;
+}
 } // namespace
 
 // Whatever goes wrong, the output name must not hold a file that looks finished, and no
@@ -56,6 +95,32 @@ TEST (RenderFiles, FailuresLeaveNothingUnderTheOutputName)
     const auto notAFolder = scratch.file ("plain-file");
     notAFolder.replaceWithText ("x");
 
+    const auto folderInput = scratch.file ("folder.wav");
+    folderInput.createDirectory();
+
+    // Damaged copies of a good file. The readers would fill whatever is missing with silence.
+    juce::WavAudioFormat wavFormat;
+    juce::AiffAudioFormat aiffFormat;
+    const auto wav = encode (wavFormat, rendertest::burstSignal (2, 4800));
+    const auto dataChunk = riffChunk (wav, "data");
+    ASSERT_EQ (dataChunk + 8 + 4800 * 6, wav.getSize()) << "the audio is the last thing in the file";
+
+    auto promisesMore = wav;
+    pokeLittleEndian (promisesMore, dataChunk + 4, 0x7ffffff0u, 4);
+    auto oddSampleSize = wav;
+    pokeLittleEndian (oddSampleSize, riffChunk (wav, "fmt ") + 8 + 14, 13, 2);
+    const auto aiff = encode (aiffFormat, rendertest::burstSignal (2, 4800));
+    const auto noAudio = encode (wavFormat, juce::AudioBuffer<float> (2, 0));
+
+    const auto cutInHalf = withBytes (scratch.file ("half.wav"), wav, wav.getSize() / 2);
+    const auto lastByteMissing = withBytes (scratch.file ("last.wav"), wav, wav.getSize() - 1);
+    const auto hugeHeader = withBytes (scratch.file ("huge.wav"), promisesMore, promisesMore.getSize());
+    const auto thirteenBits = withBytes (scratch.file ("odd.wav"), oddSampleSize, oddSampleSize.getSize());
+    const auto aiffCut = withBytes (scratch.file ("half.aiff"), aiff, aiff.getSize() / 2);
+    const auto emptyWav = withBytes (scratch.file ("nothing.wav"), noAudio, noAudio.getSize());
+    const auto zeroBytes = scratch.file ("zero.wav");
+    zeroBytes.create();
+
     struct Case
     {
         const char* name;
@@ -70,6 +135,14 @@ TEST (RenderFiles, FailuresLeaveNothingUnderTheOutputName)
         { "garbage input", garbage, scratch.file ("out.wav"), {}, exitFailure, "cannot read" },
         { "truncated header", truncatedHeader, scratch.file ("out.wav"), {}, exitFailure, "cannot read" },
         { "three channels", threeChannels, scratch.file ("out.wav"), {}, exitFailure, "only mono and stereo" },
+        { "input is a folder", folderInput, scratch.file ("out.wav"), {}, exitFailure, "is a folder" },
+        { "zero bytes", zeroBytes, scratch.file ("out.wav"), {}, exitFailure, "cannot read" },
+        { "header and no audio", emptyWav, scratch.file ("out.wav"), {}, exitFailure, "holds no audio" },
+        { "cut in half", cutInHalf, scratch.file ("out.wav"), {}, exitFailure, "cut short" },
+        { "last byte missing", lastByteMissing, scratch.file ("out.wav"), {}, exitFailure, "cut short" },
+        { "header promises 2 GB", hugeHeader, scratch.file ("out.wav"), {}, exitFailure, "cut short" },
+        { "AIFF cut in half", aiffCut, scratch.file ("out.aiff"), {}, exitFailure, "cut short" },
+        { "13-bit samples", thirteenBits, scratch.file ("out.wav"), {}, exitFailure, "13-bit" },
         { "folder missing", good, scratch.file ("no-such-folder").getChildFile ("out.wav"), {}, exitFailure, "does not exist" },
         { "folder is a file", good, notAFolder.getChildFile ("out.wav"), {}, exitFailure, "does not exist" },
         { "output is a folder", good, scratch.get(), {}, exitUsage, "output format" },

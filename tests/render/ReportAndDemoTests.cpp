@@ -73,8 +73,8 @@ TEST (RenderDemo, IsTheSameWhateverTheChunkingAndStaysBelowFullScale)
 TEST (RenderDemo, WritesTheSameFileTwice)
 {
     rendertest::ScratchFolder scratch;
-    ASSERT_TRUE (writeDemoFile (scratch.file ("a.wav"), 1.5, false).wasOk());
-    ASSERT_TRUE (writeDemoFile (scratch.file ("b.wav"), 1.5, false).wasOk());
+    ASSERT_TRUE (writeDemoFile (scratch.file ("a.wav"), { 1.5, 48000.0, false }).wasOk());
+    ASSERT_TRUE (writeDemoFile (scratch.file ("b.wav"), { 1.5, 48000.0, false }).wasOk());
 
     juce::MemoryBlock a, b;
     scratch.file ("a.wav").loadFileAsData (a);

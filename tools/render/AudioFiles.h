@@ -18,7 +18,8 @@ struct OutputFormat
     .aif/.aiff and .flac (24-bit). */
 juce::Result chooseOutputFormat (juce::AudioFormatManager& formats, const juce::File& output, bool floatSamples, OutputFormat& result);
 
-/** A reader for a mono or stereo audio file; fails with a message naming the file. */
+/** A reader for a mono or stereo audio file; fails with a message naming the file. A file that
+    holds no audio, or whose header promises more audio than the file holds, is refused too. */
 juce::Result openInput (juce::AudioFormatManager& formats, const juce::File& input, std::unique_ptr<juce::AudioFormatReader>& reader);
 
 /** An output written under a hidden name beside its target and renamed onto the target only
@@ -35,16 +36,30 @@ public:
 
     juce::Result writeBytes (const juce::MemoryBlock& data);
 
-    /** Closes the writer (which finishes the file's header) and moves the file into place. */
+    /** Fails, with a message naming the target, once any write, seek or flush into the
+        file has failed, even one the audio writer did not report. */
+    juce::Result getWriteError() const;
+
+    /** Closes the writer (which finishes the file's header), makes sure every byte reached
+        the disk, and only then moves the file into place. */
     juce::Result commit();
 
     const juce::File& getTarget() const noexcept { return target; }
 
+    /** What the file's stream reports back; it outlives the stream, which the writer deletes. */
+    struct WriteState
+    {
+        juce::Result result = juce::Result::ok();
+        bool syncWhenClosed = false;
+    };
+
 private:
     juce::Result checkDirectory() const;
+    juce::Result openStream (std::unique_ptr<juce::OutputStream>& stream);
 
     juce::File target;
     juce::TemporaryFile temporary;
+    WriteState state;
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
     JUCE_DECLARE_NON_COPYABLE (PendingOutputFile)

@@ -10,23 +10,23 @@
 
 namespace zuvorender
 {
-juce::Result writeDemoFile (const juce::File& file, double seconds, bool floatSamples, const std::atomic<bool>* cancel)
+juce::Result writeDemoFile (const juce::File& file, const DemoRequest& request, const std::atomic<bool>* cancel)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
     OutputFormat format;
-    const auto chosen = chooseOutputFormat (formats, file, floatSamples, format);
+    const auto chosen = chooseOutputFormat (formats, file, request.floatSamples, format);
     if (chosen.failed())
         return chosen;
 
-    const DemoSignal demo;
+    const DemoSignal demo (request.sampleRate);
     PendingOutputFile pending (file);
     const auto opened = pending.openAudioWriter (format, demo.getSampleRate(), DemoSignal::numChannels);
     if (opened.failed())
         return opened;
 
-    const auto total = static_cast<juce::int64> (std::llround (seconds * demo.getSampleRate()));
+    const auto total = static_cast<juce::int64> (std::llround (request.seconds * demo.getSampleRate()));
     constexpr int chunk = 4096;
     juce::AudioBuffer<float> buffer (DemoSignal::numChannels, chunk);
 
@@ -38,7 +38,10 @@ juce::Result writeDemoFile (const juce::File& file, double seconds, bool floatSa
         const auto n = static_cast<int> (std::min<juce::int64> (chunk, total - position));
         demo.render (buffer, position, n);
         if (! pending.getWriter().writeFromAudioSampleBuffer (buffer, 0, n))
-            return juce::Result::fail ("writing " + file.getFullPathName() + " failed (disk full?)");
+        {
+            const auto writeError = pending.getWriteError();
+            return writeError.failed() ? writeError : juce::Result::fail ("writing " + file.getFullPathName() + " failed (disk full?)");
+        }
     }
 
     return pending.commit();
@@ -146,7 +149,12 @@ int render (const RenderJob& job, ZuvoCompAudioProcessor& processor, Terminal& t
     if (result.cancelled)
         return fail (terminal, "interrupted; nothing written to " + job.output.getFullPathName(), exitInterrupted);
     if (rendered.failed())
+    {
+        const auto writeError = pending.getWriteError();
+        if (writeError.failed())
+            return fail (terminal, writeError.getErrorMessage(), exitFailure);
         return fail (terminal, rendered.getErrorMessage() + "; nothing written to " + job.output.getFullPathName(), exitFailure);
+    }
 
     const auto committed = pending.commit();
     if (committed.failed())
@@ -179,12 +187,13 @@ int runCommandLine (const std::vector<std::string>& args, Terminal terminal, con
 
     if (job.demoOutput != juce::File())
     {
-        const auto written = writeDemoFile (job.demoOutput, job.demoSeconds, job.floatOutput, cancel);
+        const auto written = writeDemoFile (job.demoOutput, { job.demoSeconds, job.demoSampleRate, job.floatOutput }, cancel);
         if (written.failed())
             return fail (terminal, written.getErrorMessage(), cancel != nullptr && cancel->load() ? exitInterrupted : exitFailure);
 
         if (! job.quiet)
-            terminal.out << "wrote " << juce::String (job.demoSeconds, 1).toStdString() << " s of demo signal to "
+            terminal.out << "wrote " << juce::String (job.demoSeconds, 1).toStdString() << " s of demo signal at "
+                         << juce::String (job.demoSampleRate, 0).toStdString() << " Hz to "
                          << job.demoOutput.getFullPathName().toStdString() << std::endl;
         return exitOk;
     }

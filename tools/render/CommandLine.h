@@ -27,8 +27,15 @@ struct Terminal
 /** The whole program minus process set-up: parses, renders, reports. Returns the exit code. */
 int runCommandLine (const std::vector<std::string>& args, Terminal terminal, const std::atomic<bool>* cancel = nullptr);
 
-/** Writes the demo signal; the format follows the file's extension. */
-juce::Result writeDemoFile (const juce::File& file, double seconds, bool floatSamples, const std::atomic<bool>* cancel = nullptr);
+struct DemoRequest
+{
+    double seconds = 8.0;
+    double sampleRate = 48000.0;
+    bool floatSamples = false;
+};
+
+/** Writes the demo signal a chunk at a time; the format follows the file's extension. */
+juce::Result writeDemoFile (const juce::File& file, const DemoRequest& request, const std::atomic<bool>* cancel = nullptr);
 
 /** Loads a state block written by --save-state; fails on a file that is not one. */
 juce::Result loadStateFile (juce::AudioProcessor& processor, const juce::File& file);

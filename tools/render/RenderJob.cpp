@@ -76,6 +76,10 @@ ParseOutcome parseCommandLine (const std::vector<std::string>& args, const juce:
         ->check (CLI::Range (0.1, 3600.0))
         ->needs (demoOption)
         ->group ("Demo");
+    app.add_option ("--rate", job.demoSampleRate, "Sample rate of the demo signal in Hz (default 48000)")
+        ->check (CLI::Range (8000.0, 384000.0))
+        ->needs (demoOption)
+        ->group ("Demo");
 
     std::vector<const char*> argv { "zuvo-render" };
     for (const auto& a : args)

@@ -33,6 +33,7 @@ struct RenderJob
 
     juce::File demoOutput;
     double demoSeconds = 8.0;
+    double demoSampleRate = 48000.0;
 };
 
 struct ParseOutcome

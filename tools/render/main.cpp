@@ -22,6 +22,8 @@ void installSignalHandlers()
     {
     };
     action.sa_handler = requestStop;
+    // The handler only sets a flag, so a write it lands in should carry on, not fail with EINTR.
+    action.sa_flags = SA_RESTART;
     sigemptyset (&action.sa_mask);
     sigaction (SIGINT, &action, nullptr);
     sigaction (SIGTERM, &action, nullptr);
