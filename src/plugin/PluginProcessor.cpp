@@ -73,6 +73,53 @@ juce::ValueTree findParamChild (const juce::ValueTree& state, const juce::String
             return child;
     return {};
 }
+const juce::Identifier meterModeId { "meterMode" };
+
+/** The loaded tree reduced to what a saved state holds: its own properties, one PARAM per
+    parameter and any children that name no parameter. The state object would otherwise
+    apply every child naming a parameter in turn, whatever its tag, duplicates and values
+    that are not numbers included, and then save a tree that no longer matches the values.
+    Of several PARAMs for one parameter the last usable one counts, as it would have; one
+    without a value means the default; a parameter with none keeps its current value. The
+    meter mode becomes 0 or 1. */
+juce::ValueTree canonicalState (const juce::ValueTree& loaded, const juce::ValueTree& current, const std::map<juce::String, float>& defaults)
+{
+    juce::ValueTree result (loaded.getType());
+    result.copyPropertiesFrom (loaded, nullptr);
+
+    // The editor reads the meter mode as a small integer; anything else means the default.
+    if (result.hasProperty (meterModeId))
+        result.setProperty (meterModeId, static_cast<double> (result.getProperty (meterModeId)) == 1.0 ? 1 : 0, nullptr);
+
+    for (const auto& child : loaded)
+        if (defaults.count (child.getProperty ("id").toString()) == 0)
+            result.appendChild (child.createCopy(), nullptr);
+
+    for (const auto& [id, defaultValue] : defaults)
+    {
+        juce::ValueTree chosen;
+        for (const auto& child : loaded)
+        {
+            const auto& value = child.getProperty ("value");
+            if (child.hasType ("PARAM") && child.getProperty ("id").toString() == id
+                && (value.isVoid() || std::isfinite (static_cast<double> (value))))
+                chosen = child;
+        }
+
+        if (! chosen.isValid())
+            chosen = findParamChild (current, id);
+
+        // Always a number: the state object only ever updates a value that is present, and
+        // text that reads as one number now could read as another once written out again.
+        juce::ValueTree param ("PARAM");
+        param.setProperty ("id", id, nullptr);
+        const auto& value = chosen.getProperty ("value");
+        param.setProperty ("value", value.isVoid() ? static_cast<double> (defaultValue) : static_cast<double> (value), nullptr);
+        result.appendChild (param, nullptr);
+    }
+
+    return result;
+}
 } // namespace
 
 const juce::StringArray& ratioNames()
@@ -127,6 +174,7 @@ const juce::String ZuvoCompAudioProcessor::getName() const { return pluginName; 
 void ZuvoCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const auto numChannels = static_cast<size_t> (juce::jmax (1, getTotalNumOutputChannels()));
+    preparedChannels = static_cast<int> (numChannels);
 
     oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
         numChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
@@ -141,13 +189,38 @@ void ZuvoCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     // audio must not make it write past its buffers.
     dryWet.prepare ({ sampleRate, static_cast<juce::uint32> (maxBlockSize), static_cast<juce::uint32> (numChannels) });
     dryWet.setWetLatency (latency);
+
+    // Playback starts at the current settings rather than gliding to them from whatever the
+    // last block (or the constructor) left: a session loaded with the switch off must not
+    // open with 50 ms of compressed sound, nor the first block ramp the input gain up.
+    dryWet.setWetMixProportion (currentWetProportion());
     dryWet.reset();
 
     compressor.prepare (2.0 * sampleRate);
+    compressor.setParams (currentParams());
     compressor.reset();
 }
 
 void ZuvoCompAudioProcessor::releaseResources() {}
+
+zuvocomp::Params ZuvoCompAudioProcessor::currentParams() const noexcept
+{
+    const auto& defaults = zuvocomp::drav;
+    zuvocomp::Params params;
+    params.inputDb = rawValue (apvts, "input", defaults.defaultInputDb);
+    params.outputDb = rawValue (apvts, "output", defaults.defaultOutputDb);
+    params.attackUs = rawValue (apvts, "attack", defaults.defaultAttackUs);
+    params.releaseMs = rawValue (apvts, "release", defaults.defaultReleaseMs);
+    params.ratio = static_cast<int> (rawValue (apvts, "ratio", 0.0f));
+    params.autoTrim = rawValue (apvts, "trim", 1.0f) > 0.5f;
+    return params;
+}
+
+float ZuvoCompAudioProcessor::currentWetProportion() const noexcept
+{
+    const bool active = rawValue (apvts, "active", 1.0f) > 0.5f;
+    return juce::jlimit (0.0f, 1.0f, active ? rawValue (apvts, "mix", 1.0f) : 0.0f);
+}
 
 void ZuvoCompAudioProcessor::replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
@@ -168,28 +241,27 @@ void ZuvoCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.clear (ch, 0, buffer.getNumSamples());
 
     const int n = buffer.getNumSamples();
-    const int channels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    int channels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
 
     if (channels == 0 || n == 0 || oversampling == nullptr)
         return;
+
+    // A host that widens the layout without preparing again would make the oversampler and
+    // mixer index channels they never allocated; the channels they know are processed and
+    // the rest stay silent until the next prepare.
+    if (channels > preparedChannels)
+    {
+        for (int ch = preparedChannels; ch < channels; ++ch)
+            buffer.clear (ch, 0, n);
+        channels = preparedChannels;
+    }
 
     // A NaN or infinity would otherwise live on in the filters, the mixer's delay line and
     // the compressor's state; silence in its place lets everything recover at once.
     replaceNonFinite (buffer, channels, n);
 
-    const auto& defaults = zuvocomp::drav;
-    zuvocomp::Params params;
-    params.inputDb = rawValue (apvts, "input", defaults.defaultInputDb);
-    params.outputDb = rawValue (apvts, "output", defaults.defaultOutputDb);
-    params.attackUs = rawValue (apvts, "attack", defaults.defaultAttackUs);
-    params.releaseMs = rawValue (apvts, "release", defaults.defaultReleaseMs);
-    params.ratio = static_cast<int> (rawValue (apvts, "ratio", 0.0f));
-    params.autoTrim = rawValue (apvts, "trim", 1.0f) > 0.5f;
-    compressor.setParams (params);
-
-    const bool active = rawValue (apvts, "active", 1.0f) > 0.5f;
-    const float wet = active ? rawValue (apvts, "mix", 1.0f) : 0.0f;
-    dryWet.setWetMixProportion (juce::jlimit (0.0f, 1.0f, wet));
+    compressor.setParams (currentParams());
+    dryWet.setWetMixProportion (currentWetProportion());
 
     juce::dsp::AudioBlock<float> whole (buffer.getArrayOfWritePointers(), static_cast<size_t> (channels),
                                         static_cast<size_t> (n));
@@ -250,27 +322,14 @@ void ZuvoCompAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    auto loaded = juce::ValueTree::fromXml (*xml);
-
-    // A parameter the block does not name (or names with a value that is not a finite
-    // number) keeps its current value. Left to itself the state object would reset it to
-    // its default while attaching a fresh child.
-    const auto current = apvts.copyState();
+    std::map<juce::String, float> defaults;
     for (auto* parameter : getParameters())
     {
-        const auto id = dynamic_cast<juce::RangedAudioParameter&> (*parameter).getParameterID();
-        const auto saved = findParamChild (loaded, id);
-        const auto& value = saved.getProperty ("value");
-
-        if (saved.isValid() && (value.isVoid() || std::isfinite (static_cast<double> (value))))
-            continue;
-
-        if (saved.isValid())
-            loaded.removeChild (saved, nullptr);
-        loaded.appendChild (findParamChild (current, id).createCopy(), nullptr);
+        const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+        defaults[ranged.getParameterID()] = ranged.convertFrom0to1 (ranged.getDefaultValue());
     }
 
-    apvts.replaceState (loaded);
+    apvts.replaceState (canonicalState (juce::ValueTree::fromXml (*xml), apvts.copyState(), defaults));
 }
 
 bool ZuvoCompAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

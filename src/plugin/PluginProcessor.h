@@ -56,12 +56,15 @@ public:
     const zuvocomp::Compressor& getCompressor() const noexcept { return compressor; }
 
 private:
+    zuvocomp::Params currentParams() const noexcept;
+    float currentWetProportion() const noexcept;
     static void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
     zuvocomp::Compressor compressor { zuvocomp::drav };
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
     juce::dsp::DryWetMixer<float> dryWet { 256 };
     int maxBlockSize = 512;
+    int preparedChannels = 0; // channels the oversampler and mixer were built for
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuvoCompAudioProcessor)
 };

@@ -1,6 +1,7 @@
 // Opening and closing the window over and over while the audio thread runs: nothing may
 // crash, and nothing may be left behind.
 
+#include "AudioThread.h"
 #include "EditorFixture.h"
 
 #include <malloc.h>
@@ -11,6 +12,7 @@
 namespace
 {
 using Access = EditorTestAccess;
+using zuvotest::AudioThread;
 
 /** Bytes held by the message thread's allocator (glibc's main arena). */
 size_t bytesInUse()
@@ -18,91 +20,61 @@ size_t bytesInUse()
     return mallinfo2().uordblks;
 }
 
-/** Feeds the processor blocks of a loud sine until stopped, as a host's audio thread does. */
-class AudioThread
+/** Opens the editor, lets its timer and attachments run against live values, sometimes
+    paints it, and closes it again. */
+void openAndClose (ZuvoCompAudioProcessor& processor, bool paint)
 {
-public:
-    explicit AudioThread (ZuvoCompAudioProcessor& p) : processor (p)
-    {
-        processor.prepareToPlay (48000.0, 256);
-        worker = std::thread ([this]
-                              { run(); });
-    }
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    EXPECT_EQ (processor.getActiveEditor(), editor.get()) << "the processor knows its open editor";
 
-    ~AudioThread()
-    {
-        stop = true;
-        worker.join();
-        processor.releaseResources();
-    }
+    zuvotest::drainMessages (25);
+    if (paint)
+        editor->createComponentSnapshot (editor->getLocalBounds());
 
-    int blocks() const { return processed.load(); }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-
-        while (! stop)
-        {
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const auto s = (float) (0.5 * std::sin (phase));
-                phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0;
-                buffer.setSample (0, i, s);
-                buffer.setSample (1, i, s);
-            }
-            processor.processBlock (buffer, midi);
-            ++processed;
-            std::this_thread::sleep_for (std::chrono::microseconds (500));
-        }
-    }
-
-    ZuvoCompAudioProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::atomic<int> processed { 0 };
-    std::thread worker;
-};
+    editor.reset();
+    zuvotest::drainMessages (5);
+}
 } // namespace
 
-TEST (EditorLifecycle, OpenAndCloseManyTimesWhileAudioRuns)
+TEST (EditorLifecycle, OpenAndCloseManyTimesWhileAudioRunsLeavesNothingBehind)
 {
     ZuvoCompAudioProcessor processor;
     AudioThread audio (processor);
 
-    const auto cycle = [&processor] (bool paint)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        EXPECT_EQ (processor.getActiveEditor(), editor.get()) << "the processor knows its open editor";
-
-        // Let the meter timer tick against live values and the attachments deliver.
-        zuvotest::drainMessages (40);
-        if (paint)
-            editor->createComponentSnapshot (editor->getLocalBounds());
-
-        editor.reset();
-        zuvotest::drainMessages (5);
-    };
-
     // Warm-up: fonts, the decoded logo in the image cache, framework singletons.
     for (int i = 0; i < 3; ++i)
-        cycle (true);
+        openAndClose (processor, true);
 
     const auto before = bytesInUse();
-    constexpr int cycles = 40;
+    constexpr int cycles = 300;
     for (int i = 0; i < cycles; ++i)
-        cycle (i % 4 == 0);
+        openAndClose (processor, i % 10 == 0);
     const auto after = bytesInUse();
 
     EXPECT_EQ (processor.getActiveEditor(), nullptr) << "no editor left registered";
-    EXPECT_GT (audio.blocks(), 100) << "the audio thread really ran alongside";
+    EXPECT_GT (audio.blocks(), 1000) << "the audio thread really ran alongside";
 
     // A leaked editor would hold tens of kilobytes (components, look-and-feel, paths).
     constexpr size_t allowedGrowth = 64 * 1024;
     const auto growth = after > before ? after - before : 0;
     EXPECT_LT (growth, allowedGrowth) << "heap grew by " << growth << " bytes over " << cycles << " open/close cycles";
+}
+
+// With the audio thread also automating, memory freed on one thread was allocated on the
+// other and the allocator's own figures drift; leaks here are the leak checker's to find.
+TEST (EditorLifecycle, OpenAndCloseManyTimesWhileTheHostAutomatesEveryParameter)
+{
+    ZuvoCompAudioProcessor processor;
+    AudioThread::Options options;
+    options.automate = true;
+    AudioThread audio (processor, options);
+
+    for (int i = 0; i < 200; ++i)
+        openAndClose (processor, i % 10 == 0);
+
+    EXPECT_EQ (processor.getActiveEditor(), nullptr) << "no editor left registered";
+    EXPECT_GT (audio.blocks(), 1000) << "the audio thread really ran alongside";
+    EXPECT_FALSE (audio.producedNonFinite());
 }
 
 TEST (EditorLifecycle, ClosingDuringAnAutomationBurstIsSafe)

@@ -181,6 +181,12 @@ TEST (State, HandWrittenBlocksLoadAsTheFrameworkDefines)
         { "unknown PARAMs and extra properties are ignored",
           "<ZUVOCOMP colour=\"red\"><PARAM id=\"bogus\" value=\"9\"/><PARAM id=\"ratio\" value=\"4\" x=\"1\"/></ZUVOCOMP>",
           { { "ratio", 4.0f } } },
+        { "of several PARAMs for one parameter the last usable one counts",
+          "<ZUVOCOMP><PARAM id=\"mix\" value=\"0.2\"/><PARAM id=\"mix\" value=\"0.7\"/><PARAM id=\"mix\" value=\"nan\"/></ZUVOCOMP>",
+          { { "mix", 0.7f } } },
+        { "another tag naming a parameter is not a PARAM",
+          "<ZUVOCOMP><PARAMS id=\"mix\" value=\"0.2\"/><PARAM id=\"input\" value=\"5\"/></ZUVOCOMP>",
+          { { "mix", 0.375f }, { "input", 5.0f } } },
         { "a value that is not a finite number keeps the current value",
           "<ZUVOCOMP><PARAM id=\"mix\" value=\"nan\"/><PARAM id=\"input\" value=\"inf\"/><PARAM id=\"output\" value=\"2\"/></ZUVOCOMP>",
           { { "mix", 0.375f }, { "input", 42.3f }, { "output", 2.0f } } },
@@ -211,4 +217,32 @@ TEST (State, LengthFieldLongerThanTheDataReadsWhatIsThere)
     ZuvoCompAudioProcessor p;
     p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     EXPECT_NEAR (p.apvts.getRawParameterValue ("release")->load(), 700.0f, kValueTolerance);
+}
+
+TEST (State, WhatLoadsIsWhatSavesAndTheMeterModeIsZeroOrOne)
+{
+    struct Case
+    {
+        const char* meterMode;
+        int expected;
+    };
+    const Case cases[] = { { "1", 1 }, { "1.0", 1 }, { "0", 0 }, { "2", 0 }, { "0x10", 0 }, { "99999999999999999999", 0 }, { "", 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.meterMode);
+        ZuvoCompAudioProcessor p;
+        const auto block = envelope (juce::String ("<ZUVOCOMP meterMode=\"") + c.meterMode
+                                     + "\"><PARAM id=\"mix\" value=\" .25\"/><PARAM id=\"mix\" value=\"0.5\"/>"
+                                       "<PARAM id=\"ratio\" value=\"3\"/><PARAM id=\"release\"/><PARAM id=\"bogus\" value=\"1\"/></ZUVOCOMP>");
+        p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (static_cast<int> (p.apvts.state.getProperty ("meterMode")), c.expected);
+
+        ZuvoCompAudioProcessor reloaded;
+        const auto saved = saveState (p);
+        reloaded.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        EXPECT_EQ (allValues (reloaded), allValues (p)) << "the saved block holds what was loaded";
+        EXPECT_EQ (reloaded.apvts.state.getProperty ("meterMode"), p.apvts.state.getProperty ("meterMode"));
+        EXPECT_TRUE (reloaded.apvts.state.getChildWithProperty ("id", "bogus").isValid()) << "unknown children are kept";
+    }
 }
