@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -34,7 +35,8 @@ double median (std::vector<double>& values)
     iteration also runs a bare oversampler, set up as the processor's, over the same block.
     Both are timed per iteration and the figures come from the medians, which a busy machine
     (time slices given to other programs) disturbs far less than the totals. */
-void runProcessor (benchmark::State& state, double rate, int channels, int block, double level)
+void runProcessor (benchmark::State& state, double rate, int channels, int block, const std::vector<std::vector<float>>& source,
+                   const std::vector<std::vector<float>>* warmUp = nullptr)
 {
     using Clock = std::chrono::steady_clock;
 
@@ -42,7 +44,18 @@ void runProcessor (benchmark::State& state, double rate, int channels, int block
     juce::dsp::Oversampling<float> oversampling (static_cast<size_t> (channels), 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
     oversampling.initProcessing (static_cast<size_t> (block));
 
-    const auto source = zuvobench::programme (channels, rate, level);
+    if (warmUp != nullptr)
+    {
+        juce::AudioBuffer<float> loud (channels, block);
+        juce::MidiBuffer none;
+        for (size_t start = 0; start + static_cast<size_t> (block) <= (*warmUp)[0].size(); start += static_cast<size_t> (block))
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                loud.copyFrom (ch, 0, (*warmUp)[static_cast<size_t> (ch)].data() + start, block);
+            processor->processBlock (loud, none);
+        }
+    }
+
     const auto length = static_cast<int> (source[0].size());
     juce::AudioBuffer<float> buffer (channels, block), yardstick (channels, block);
     juce::MidiBuffer midi;
@@ -89,17 +102,40 @@ void runProcessor (benchmark::State& state, double rate, int channels, int block
 
 void processBlock (benchmark::State& state)
 {
-    runProcessor (state, static_cast<double> (state.range (0)), static_cast<int> (state.range (1)), static_cast<int> (state.range (2)), 0.5);
+    const auto rate = static_cast<double> (state.range (0));
+    const auto channels = static_cast<int> (state.range (1));
+    runProcessor (state, rate, channels, static_cast<int> (state.range (2)), zuvobench::programme (channels, rate, 0.5));
 }
 
-// The same material scaled into the float denormal range (around 1e-39) against the
-// normal level: the two must cost the same.
-void processBlockDenormalInput (benchmark::State& state)
+/** What the input is made of, for the hostile-input figures. */
+enum Material
 {
-    const bool denormal = state.range (0) != 0;
-    runProcessor (state, 48000.0, 2, 512, denormal ? 2.0e-39 : 0.5);
+    normal,
+    denormal,          // the material scaled into the float denormal range (around 1e-39)
+    silenceAfterLoud,  // filters and smoothers decaying from loud material through the denormal range
+    nonFinite,         // the material with NaN and infinities scattered through it
+};
+
+// Each must cost about the same as the normal material: no denormal slowdown, and
+// non-finite samples do not send the maths down a slow path.
+void processBlockHostileInput (benchmark::State& state)
+{
+    const auto material = static_cast<Material> (state.range (0));
+    auto source = zuvobench::programme (2, 48000.0, material == denormal ? 2.0e-39 : 0.5);
+    const auto loud = zuvobench::programme (2, 48000.0, 1.0);
+
+    if (material == silenceAfterLoud)
+        for (auto& channel : source)
+            std::fill (channel.begin(), channel.end(), 0.0f);
+
+    if (material == nonFinite)
+        for (auto& channel : source)
+            for (size_t i = 0; i < channel.size(); i += 61)
+                channel[i] = i % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+
+    runProcessor (state, 48000.0, 2, 512, source, material == silenceAfterLoud ? &loud : nullptr);
 }
 } // namespace
 
 BENCHMARK (processBlock)->ArgNames ({ "rate", "channels", "block" })->ArgsProduct ({ { 44100, 48000, 96000 }, { 2, 1 }, { 64, 512, 2048 } });
-BENCHMARK (processBlockDenormalInput)->ArgName ("denormal")->Arg (0)->Arg (1);
+BENCHMARK (processBlockHostileInput)->ArgName ("material")->DenseRange (normal, nonFinite);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds from scratch and runs every test in the release build.
-# ZUVO_SANITIZERS=1 runs them again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up the machine, builds from scratch and runs every test: first the release build
+# (plug-ins, renderer, the built VST3 and LV2 hosted), then the processor, stress, editor and
+# update suites again under AddressSanitizer + UBSan and under ThreadSanitizer.
+# ZUVO_SANITIZERS=0 stops after the release suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,13 +10,16 @@ scripts/setup-debian.sh
 
 run_suite() {
     local preset="$1"
+    local started=$SECONDS
     rm -rf "build/$preset"
     scripts/build.sh "$preset"
     # The Standalone and host-opened editors need a display; everything else runs headless.
     xvfb-run -a -s "-screen 0 1280x800x24" ctest --preset "$preset" --parallel "$(nproc)"
+    echo "== $preset suite: built and passed in $((SECONDS - started)) s"
 }
 
 run_suite release
-if [ "${ZUVO_SANITIZERS:-0}" = "1" ]; then
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_suite asan
+if [ "${ZUVO_SANITIZERS:-1}" != "0" ]; then
+    run_suite asan
+    run_suite tsan
 fi

@@ -52,7 +52,14 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     if (length <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+    // The framework steps over a multi-byte character by its lead byte alone, so a damaged
+    // one just before the end would walk the parser off the end of the text.
+    const auto* utf8 = static_cast<const char*> (data) + 8;
+    const int numBytes = juce::jmin (sizeInBytes - 8, length);
+    if (! juce::CharPointer_UTF8::isValidString (utf8, numBytes))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (utf8, numBytes);
     juce::XmlDocument document (text);
     auto xml = document.getDocumentElement();
     if (xml == nullptr || document.getLastParseError().isNotEmpty())

@@ -62,6 +62,11 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
         { Set::disabled(), Set::disabled(), false },
         { Set::create5point1(), Set::create5point1(), false },
         { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::createLCR(), Set::createLCR(), false },
+        { Set::create7point1(), Set::create7point1(), false },
+        { Set::discreteChannels (2), Set::discreteChannels (2), false },
+        { Set::discreteChannels (1), Set::mono(), false },
+        { Set::mono(), Set::disabled(), false },
     };
 
     ZuvoCompAudioProcessor p;

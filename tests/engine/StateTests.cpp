@@ -128,6 +128,8 @@ TEST (State, BadBlocksChangeNothing)
         { "another root", envelope ("<OTHERPLUGIN><PARAM id=\"input\" value=\"5.0\"/></OTHERPLUGIN>") },
         { "XML cut off inside the root tag", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
         { "XML cut off before the closing tag", juce::MemoryBlock (good.getData(), good.getSize() - 12) },
+        { "a damaged multi-byte character at the end", envelope (juce::String::fromUTF8 ("<ZUVOCOMP><PARAM id=\"input\" value=\"5.0\"/>\xf0")) },
+        { "a damaged multi-byte character inside", envelope (juce::String::fromUTF8 ("<ZUVOCOMP><PARAM id=\"input\" value=\"5\xc3\"/></ZUVOCOMP>")) },
     };
 
     for (const auto& c : cases)
