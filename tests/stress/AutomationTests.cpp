@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace zuvotest;
 
 namespace
@@ -228,5 +230,29 @@ TEST (Automation, MixAndPowerSwitchStepsRampInsteadOfJumping)
 
         // ...and after the ramp it is the new one.
         EXPECT_LE (maxDifference (out, outAfter, stepSample + static_cast<int> (kRate * 0.1)), 1.0e-5f) << "the ramp never arrived";
+    }
+}
+
+TEST (Automation, NonFiniteValuesFromTheHostNeverReachTheAudio)
+{
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() };
+
+    for (const float value : values)
+    {
+        SCOPED_TRACE (juce::String (value));
+        ZuvoCompAudioProcessor p;
+        prepare (p, kRate, kBlock);
+        auto buffer = makeSignal (2, static_cast<int> (kRate * 0.25), kRate, 1.0f);
+
+        processAutomated (p, buffer, kBlock, [&] (int block)
+                          {
+            // One parameter at a time, then back to a sane value, then all of them at once.
+            const int n = p.getParameters().size();
+            for (int i = 0; i < n; ++i)
+                setNormalised (p, i, (block % (n + 1) == i || block % (n + 1) == n) ? value : 0.5f); });
+
+        juce::String problem;
+        EXPECT_TRUE (allFiniteAndBelow (buffer, 64.0f, problem)) << problem;
     }
 }
