@@ -1,166 +1,35 @@
-#include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostedPlugin.h"
 
-#include <memory>
+using namespace hosttest;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-constexpr int kLatency = 49;
-constexpr float kAudioTolerance = 1.0e-6f;
-
-const char* const kParameterNames[] = { "Input", "Output", "Attack", "Release", "Ratio", "Mix", "Auto Trim", "In" };
-
-enum class Format
+struct RatioChoice
 {
-    vst3,
-    lv2
-};
-
-std::string formatName (const ::testing::TestParamInfo<Format>& info)
-{
-    return info.param == Format::vst3 ? "VST3" : "LV2";
-}
-
-/** Loads the built bundle through the framework's hosting; the format object must outlive
-    the instance (the LV2 world lives in it), so both are kept together. */
-struct HostedPlugin
-{
-    explicit HostedPlugin (Format format)
-    {
-        if (format == Format::vst3)
-            pluginFormat = std::make_unique<juce::VST3PluginFormat>();
-        else
-            pluginFormat = std::make_unique<juce::LV2PluginFormat>();
-
-        juce::String identifier = ZUVO_VST3_BUNDLE;
-        if (format == Format::lv2)
-        {
-            pluginFormat->searchPathsForPlugins (juce::FileSearchPath (ZUVO_LV2_DIR), true);
-            identifier = ZUVO_LV2_URI;
-        }
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        pluginFormat->findAllTypesForFile (found, identifier);
-        if (found.isEmpty())
-        {
-            error = "no plug-in found at " + identifier;
-            return;
-        }
-        description = *found[0];
-        instance = pluginFormat->createInstanceFromDescription (description, kRate, kBlock, error);
-    }
-
-    ~HostedPlugin() { instance.reset(); }
-
-    juce::AudioProcessorParameter* parameter (const juce::String& name) const
-    {
-        for (auto* p : instance->getParameters())
-            if (p->getName (100) == name)
-                return p;
-        return nullptr;
-    }
-
-    void prepare()
-    {
-        instance->enableAllBuses();
-        instance->prepareToPlay (kRate, kBlock);
-    }
-
-    void process (juce::AudioBuffer<float>& buffer)
-    {
-        juce::MidiBuffer midi;
-        for (int start = 0; start < buffer.getNumSamples(); start += kBlock)
-        {
-            const int len = juce::jmin (kBlock, buffer.getNumSamples() - start);
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
-            instance->processBlock (view, midi);
-        }
-    }
-
-    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
-    juce::PluginDescription description;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::String error;
-};
-
-juce::AudioBuffer<float> makeSignal (int numSamples)
-{
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    juce::Random random (11);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double t = i / kRate;
-        const float burst = static_cast<float> (std::exp (-std::fmod (t, 0.125) * 30.0));
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.setSample (ch, i, 0.5f * burst * (random.nextFloat() * 2.0f - 1.0f)
-                                         + 0.3f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (90.0 + 40.0 * ch) * t)));
-    }
-    return buffer;
-}
-
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), kRate, 2, 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> buffer (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    return buffer;
-}
-
-/** The same settings as texts for the renderer and as normalised values for the host. Only
-    parameters whose normalised scale is linear in both wrappers, so both formats agree. */
-struct Setting
-{
-    const char* renderOption;
-    const char* text;
-    const char* parameterName;
+    const char* name;
     float normalised;
+    const char* text;
 };
 
-const Setting kSettings[] = {
-    { "--input", "40", "Input", 40.0f / 60.0f },
-    { "--output", "-2", "Output", 22.0f / 48.0f },
-    { "--ratio", "12", "Ratio", 0.5f },
-    { "--mix", "80", "Mix", 0.8f },
+const RatioChoice kRatioChoices[] = {
+    { "4", 0.0f, "4" },
+    { "8", 0.25f, "8" },
+    { "12", 0.5f, "12" },
+    { "20", 0.75f, "20" },
+    { "All", 1.0f, "ALL" },
 };
 
-class HostedPluginTest : public ::testing::TestWithParam<Format>
-{
-protected:
-    void SetUp() override
-    {
-        plugin = std::make_unique<HostedPlugin> (GetParam());
-        ASSERT_NE (plugin->instance, nullptr) << plugin->error;
-    }
+void PrintTo (const RatioChoice& c, std::ostream* os) { *os << c.name; }
 
-    void TearDown() override { plugin.reset(); }
-
-    std::unique_ptr<HostedPlugin> plugin;
-};
+using RatioChoiceTest = HostedCaseTest<RatioChoice>;
 } // namespace
 
 TEST_P (HostedPluginTest, ShowsItsNameAndItsEightParameters)
 {
-    EXPECT_EQ (plugin->instance->getName(), "ZUVO COMP DRAV");
+    EXPECT_EQ (plugin->instance().getName(), "ZUVO COMP DRAV");
 
     juce::StringArray names;
-    for (auto* p : plugin->instance->getParameters())
+    for (auto* p : plugin->instance().getParameters())
         names.add (p->getName (100));
 
     // The wrappers may add a bypass of their own; nothing else.
@@ -183,61 +52,65 @@ TEST_P (HostedPluginTest, ShowsItsNameAndItsEightParameters)
 TEST_P (HostedPluginTest, ReportsFortyNineSamplesOfLatency)
 {
     plugin->prepare();
-    // Hosts learn the latency once the plug-in runs: LV2 reports it on an output port after a
-    // block, VST3 through a restart request delivered on the message thread.
-    juce::AudioBuffer<float> silence (2, kBlock);
-    silence.clear();
-    plugin->process (silence);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (plugin->instance->getLatencySamples(), kLatency);
+    EXPECT_EQ (plugin->latencyAfterABlock(), kLatency);
 }
 
 TEST_P (HostedPluginTest, ProcessesExactlyAsTheProcessorItself)
 {
-    const auto input = makeSignal (static_cast<int> (kRate * 2));
-    const auto dir = juce::File::createTempFile ("zuvo-host");
-    ASSERT_TRUE (dir.createDirectory());
-    const auto inFile = dir.getChildFile ("in.wav");
-    const auto outFile = dir.getChildFile ("out.wav");
-    writeWav (inFile, input);
+    const auto input = makeProgram (kDefaultRate, 2.0);
+    std::string failure;
+    const auto reference = renderReference (input, kDefaultRate, kDefaultBlock, settingsAsOptions(), failure);
+    ASSERT_EQ (reference.getNumSamples(), input.getNumSamples()) << failure;
 
-    juce::StringArray command { ZUVO_RENDER_EXE, inFile.getFullPathName(), outFile.getFullPathName(),
-                                "--keep-latency", "--float", "--block", juce::String (kBlock), "--no-progress" };
-    for (const auto& s : kSettings)
-        command.addArray (juce::StringArray { s.renderOption, s.text });
-
-    juce::ChildProcess renderer;
-    ASSERT_TRUE (renderer.start (command));
-    const auto log = renderer.readAllProcessOutput();
-    ASSERT_EQ (renderer.getExitCode(), 0u) << log;
-    const auto reference = readWav (outFile);
-    dir.deleteRecursively();
-    ASSERT_EQ (reference.getNumSamples(), input.getNumSamples());
-
-    for (const auto& s : kSettings)
-    {
-        auto* p = plugin->parameter (s.parameterName);
-        ASSERT_NE (p, nullptr) << s.parameterName;
-        p->setValueNotifyingHost (s.normalised);
-    }
+    ASSERT_TRUE (plugin->applySettings());
     plugin->prepare();
     auto hosted = input;
     plugin->process (hosted);
 
-    float worst = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < hosted.getNumSamples(); ++i)
-            worst = juce::jmax (worst, std::abs (hosted.getSample (ch, i) - reference.getSample (ch, i)));
-    EXPECT_LE (worst, kAudioTolerance) << "hosted output differs from the processor's own";
+    const auto d = compare (hosted, reference);
+    EXPECT_LE (d.worst, kAudioTolerance) << "hosted output differs from the processor's own at sample " << d.index;
     EXPECT_GT (hosted.getMagnitude (0, hosted.getNumSamples()), 0.01f) << "the comparison needs audio";
+}
+
+// A host that restores a session after preparing the instance (the framework's LV2 host does
+// so on every prepareToPlay) gets the same audio as one that restores it before.
+TEST_P (HostedPluginTest, StateLoadedAfterPreparingPlaysAsTheProcessorItself)
+{
+    HostedPlugin source (GetParam());
+    ASSERT_TRUE (source.isLoaded()) << source.error;
+    ASSERT_TRUE (source.applySettings());
+    source.prepare();
+    auto quiet = silence (kDefaultRate, 0.01);
+    source.process (quiet);
+    juce::MemoryBlock saved;
+    source.instance().getStateInformation (saved);
+
+    const auto input = makeProgram (kDefaultRate, 0.5);
+    std::string failure;
+    const auto reference = renderReference (input, kDefaultRate, kDefaultBlock, settingsAsOptions(), failure);
+    ASSERT_EQ (reference.getNumSamples(), input.getNumSamples()) << failure;
+
+    plugin->prepare();
+    plugin->instance().setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    auto hosted = input;
+    plugin->process (hosted);
+
+    const auto d = compare (hosted, reference);
+    EXPECT_LE (d.worst, kAudioTolerance) << "hosted output differs from the processor's own at sample " << d.index;
 }
 
 TEST_P (HostedPluginTest, StateSavedThroughTheHostRestoresEveryParameter)
 {
     // Values as the plug-in shows them, so the check does not depend on a wrapper's scaling.
     const Setting changes[] = {
-        { "", "", "Input", 0.25f }, { "", "", "Output", 0.75f }, { "", "", "Attack", 0.1f }, { "", "", "Release", 0.9f },
-        { "", "", "Ratio", 1.0f },  { "", "", "Mix", 0.5f },     { "", "", "Auto Trim", 0.0f }, { "", "", "In", 0.0f },
+        { "", "", "Input", 0.25f },
+        { "", "", "Output", 0.75f },
+        { "", "", "Attack", 0.1f },
+        { "", "", "Release", 0.9f },
+        { "", "", "Ratio", 1.0f },
+        { "", "", "Mix", 0.5f },
+        { "", "", "Auto Trim", 0.0f },
+        { "", "", "In", 0.0f },
     };
 
     plugin->prepare();
@@ -249,23 +122,22 @@ TEST_P (HostedPluginTest, StateSavedThroughTheHostRestoresEveryParameter)
     }
 
     // Parameter changes reach a plug-in with its next block, as in a running host.
-    juce::AudioBuffer<float> silence (2, kBlock);
-    silence.clear();
-    plugin->process (silence);
+    auto quiet = silence (kDefaultRate, 0.01);
+    plugin->process (quiet);
 
     juce::MemoryBlock saved;
-    plugin->instance->getStateInformation (saved);
+    plugin->instance().getStateInformation (saved);
     ASSERT_GT (saved.getSize(), 0u);
 
     HostedPlugin restored (GetParam());
-    ASSERT_NE (restored.instance, nullptr) << restored.error;
+    ASSERT_TRUE (restored.isLoaded()) << restored.error;
     restored.prepare();
-    restored.instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-    restored.process (silence);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    restored.instance().setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    restored.process (quiet);
+    pumpMessages (50);
 
     HostedPlugin fresh (GetParam());
-    ASSERT_NE (fresh.instance, nullptr) << fresh.error;
+    ASSERT_TRUE (fresh.isLoaded()) << fresh.error;
 
     for (const auto& c : changes)
     {
@@ -275,4 +147,31 @@ TEST_P (HostedPluginTest, StateSavedThroughTheHostRestoresEveryParameter)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (BuiltBundles, HostedPluginTest, ::testing::Values (Format::vst3, Format::lv2), formatName);
+// A host shows the choice by the value it sends, and the plug-in runs the choice shown: the
+// renderer given the choice by name produces the same audio.
+TEST_P (RatioChoiceTest, HostShowsTheRatioThePluginRuns)
+{
+    const auto& c = testCase();
+    auto* ratio = plugin->parameter ("Ratio");
+    ASSERT_NE (ratio, nullptr);
+
+    EXPECT_EQ (ratio->getText (c.normalised, 100), juce::String (c.text)) << "text for the value " << c.normalised;
+    ratio->setValueNotifyingHost (c.normalised);
+    plugin->prepare();
+
+    const auto input = makeProgram (kDefaultRate, 0.25);
+    auto hosted = input;
+    plugin->process (hosted);
+    pumpMessages (20);
+    EXPECT_EQ (ratio->getCurrentValueAsText(), juce::String (c.text)) << "text shown once the plug-in runs it";
+
+    std::string failure;
+    const auto reference = renderReference (input, kDefaultRate, kDefaultBlock, { "--ratio", c.text }, failure);
+    ASSERT_EQ (reference.getNumSamples(), input.getNumSamples()) << failure;
+    const auto d = compare (hosted, reference);
+    EXPECT_LE (d.worst, kAudioTolerance) << "against the renderer with ratio " << c.text << ": channel " << d.channel << ", sample " << d.index;
+}
+
+INSTANTIATE_TEST_SUITE_P (HostedBundles, RatioChoiceTest, bothFormats (kRatioChoices), CaseName());
+
+INSTANTIATE_TEST_SUITE_P (BuiltBundles, HostedPluginTest, ::testing::Values (Format::vst3, Format::lv2), FormatOnlyName());
