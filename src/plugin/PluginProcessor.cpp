@@ -197,15 +197,12 @@ void ZuvoCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     dryWet.prepare ({ sampleRate, static_cast<juce::uint32> (maxBlockSize), static_cast<juce::uint32> (numChannels) });
     dryWet.setWetLatency (latency);
 
-    // Playback starts at the current settings rather than gliding to them from whatever the
-    // last block (or the constructor) left: a session loaded with the switch off must not
-    // open with 50 ms of compressed sound, nor the first block ramp the input gain up.
-    dryWet.setWetMixProportion (currentWetProportion());
     dryWet.reset();
 
     compressor.prepare (2.0 * sampleRate);
-    compressor.setParams (currentParams());
     compressor.reset();
+
+    startAtSettings = true;
 }
 
 void ZuvoCompAudioProcessor::releaseResources() {}
@@ -269,6 +266,18 @@ void ZuvoCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     compressor.setParams (currentParams());
     dryWet.setWetMixProportion (currentWetProportion());
+
+    // Playback starts at the settings of its first block rather than gliding to them from
+    // whatever came before, which may be the defaults if the host loaded its session after
+    // preparing: a session saved with the switch off must not open with 50 ms of compressed
+    // sound, nor the input gain ramp up. Nothing has run since the prepare, so resetting
+    // loses nothing; neither reset allocates.
+    if (startAtSettings)
+    {
+        compressor.reset();
+        dryWet.reset();
+        startAtSettings = false;
+    }
 
     juce::dsp::AudioBlock<float> whole (buffer.getArrayOfWritePointers(), static_cast<size_t> (channels),
                                         static_cast<size_t> (n));

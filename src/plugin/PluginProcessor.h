@@ -65,6 +65,7 @@ private:
     juce::dsp::DryWetMixer<float> dryWet { 256 };
     int maxBlockSize = 512;
     int preparedChannels = 0; // channels the oversampler and mixer were built for
+    bool startAtSettings = false; // the first block after a prepare jumps to its settings
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuvoCompAudioProcessor)
 };

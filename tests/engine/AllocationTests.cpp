@@ -38,14 +38,19 @@ TEST (RealTime, ProcessBlockNeverAllocates)
 
     auto buffer = makeSignal (2, 1024, 48000.0, 0.9f); // larger than announced: split, not reallocated
     juce::MidiBuffer midi;
+
+    // The first block after a prepare does extra work: it jumps to the current settings.
+    countAllocations = true;
+    allocationsSeen = 0;
     p.processBlock (buffer, midi);
+    countAllocations = false;
+    long allocations = allocationsSeen;
 
     const std::pair<const char*, float> changes[] = {
         { "ratio", 4.0f }, { "attack", 35.0f }, { "release", 900.0f }, { "mix", 0.4f },
         { "active", 0.0f }, { "trim", 0.0f }, { "input", 55.0f }, { "ratio", 1.0f },
     };
 
-    long allocations = 0;
     for (const auto& [id, value] : changes)
     {
         setParameter (p, id, value);

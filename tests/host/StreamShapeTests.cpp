@@ -214,6 +214,9 @@ TEST_P (LayoutTest, AcceptsOnlyMatchingMonoOrStereo)
 }
 
 INSTANTIATE_TEST_SUITE_P (HostedBundles, SampleRateTest, bothFormats (kRates), CaseName());
-INSTANTIATE_TEST_SUITE_P (HostedBundles, AboveAnnouncedTest, bothFormats (kAboveAnnounced), CaseName());
+// VST3 forbids a host to send more than it announced, and the framework's VST3 wrapper
+// copies every block into buffers of exactly the announced size, so only LV2 is asked to.
+INSTANTIATE_TEST_SUITE_P (HostedBundles, AboveAnnouncedTest,
+                          ::testing::Combine (::testing::Values (Format::lv2), ::testing::ValuesIn (kAboveAnnounced)), CaseName());
 INSTANTIATE_TEST_SUITE_P (HostedBundles, ReprepareTest, bothFormats (kReprepares), CaseName());
 INSTANTIATE_TEST_SUITE_P (HostedBundles, LayoutTest, bothFormats (kLayouts), CaseName());
