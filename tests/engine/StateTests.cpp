@@ -8,34 +8,6 @@ namespace
 {
 constexpr float kValueTolerance = 1.0e-4f;
 
-juce::MemoryBlock saveState (ZuvoCompAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-juce::MemoryBlock envelope (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
-    out << xml;
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
-std::map<juce::String, float> allValues (ZuvoCompAudioProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[ranged->getParameterID()] = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
-    return values;
-}
-
 const std::pair<const char*, float> kNonDefaultValues[] = {
     { "input", 42.3f }, { "output", -6.5f }, { "attack", 77.0f }, { "release", 640.0f },
     { "ratio", 3.0f }, { "mix", 0.375f }, { "trim", 0.0f }, { "active", 0.0f },
@@ -95,7 +67,7 @@ TEST (State, BadBlocksChangeNothing)
 {
     const juce::String goodXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ZUVOCOMP meterMode=\"1\">"
                                  "<PARAM id=\"input\" value=\"5.0\"/></ZUVOCOMP>";
-    const auto good = envelope (goodXml);
+    const auto good = stateEnvelope (goodXml);
 
     auto withByte = [&] (size_t index, juce::uint8 value)
     {
@@ -124,12 +96,12 @@ TEST (State, BadBlocksChangeNothing)
         { "wrong magic", withByte (0, 0x57) },
         { "length zero", withLength (0) },
         { "length with the top bit set", withLength (0x80000010u) },
-        { "not XML", envelope ("this is not xml at all") },
-        { "another root", envelope ("<OTHERPLUGIN><PARAM id=\"input\" value=\"5.0\"/></OTHERPLUGIN>") },
+        { "not XML", stateEnvelope ("this is not xml at all") },
+        { "another root", stateEnvelope ("<OTHERPLUGIN><PARAM id=\"input\" value=\"5.0\"/></OTHERPLUGIN>") },
         { "XML cut off inside the root tag", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
         { "XML cut off before the closing tag", juce::MemoryBlock (good.getData(), good.getSize() - 12) },
-        { "a damaged multi-byte character at the end", envelope (juce::String::fromUTF8 ("<ZUVOCOMP><PARAM id=\"input\" value=\"5.0\"/>\xf0")) },
-        { "a damaged multi-byte character inside", envelope (juce::String::fromUTF8 ("<ZUVOCOMP><PARAM id=\"input\" value=\"5\xc3\"/></ZUVOCOMP>")) },
+        { "a damaged multi-byte character at the end", stateEnvelope (juce::String::fromUTF8 ("<ZUVOCOMP><PARAM id=\"input\" value=\"5.0\"/>\xf0")) },
+        { "a damaged multi-byte character inside", stateEnvelope (juce::String::fromUTF8 ("<ZUVOCOMP><PARAM id=\"input\" value=\"5\xc3\"/></ZUVOCOMP>")) },
     };
 
     for (const auto& c : cases)
@@ -138,21 +110,21 @@ TEST (State, BadBlocksChangeNothing)
         ZuvoCompAudioProcessor p;
         for (const auto& [id, value] : kNonDefaultValues)
             setParameter (p, id, value);
-        const auto before = allValues (p);
+        const auto before = parameterValues (p);
         const auto stateBefore = p.apvts.copyState().toXmlString();
 
         p.setStateInformation (c.block.getData(), static_cast<int> (c.block.getSize()));
-        EXPECT_EQ (allValues (p), before);
+        EXPECT_EQ (parameterValues (p), before);
         EXPECT_EQ (p.apvts.copyState().toXmlString(), stateBefore);
     }
 
     {
         SCOPED_TRACE ("null pointer");
         ZuvoCompAudioProcessor p;
-        const auto before = allValues (p);
+        const auto before = parameterValues (p);
         p.setStateInformation (nullptr, 0);
         p.setStateInformation (nullptr, 100);
-        EXPECT_EQ (allValues (p), before);
+        EXPECT_EQ (parameterValues (p), before);
     }
 }
 
@@ -201,7 +173,7 @@ TEST (State, HandWrittenBlocksLoadAsTheFrameworkDefines)
         for (const auto& [id, value] : kNonDefaultValues)
             setParameter (p, id, value);
 
-        const auto block = envelope (c.xml);
+        const auto block = stateEnvelope (c.xml);
         p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
         for (const auto& [id, value] : c.expected)
             EXPECT_NEAR (p.apvts.getRawParameterValue (id)->load(), value, kValueTolerance) << id;
@@ -211,7 +183,7 @@ TEST (State, HandWrittenBlocksLoadAsTheFrameworkDefines)
 TEST (State, LengthFieldLongerThanTheDataReadsWhatIsThere)
 {
     const juce::String xml = "<ZUVOCOMP><PARAM id=\"release\" value=\"700.0\"/></ZUVOCOMP>";
-    auto block = envelope (xml);
+    auto block = stateEnvelope (xml);
     auto* bytes = static_cast<juce::uint8*> (block.getData());
     bytes[4] = 0xff;
     bytes[5] = 0xff; // far more than present, top bit still clear
@@ -234,7 +206,7 @@ TEST (State, WhatLoadsIsWhatSavesAndTheMeterModeIsZeroOrOne)
     {
         SCOPED_TRACE (c.meterMode);
         ZuvoCompAudioProcessor p;
-        const auto block = envelope (juce::String ("<ZUVOCOMP meterMode=\"") + c.meterMode
+        const auto block = stateEnvelope (juce::String ("<ZUVOCOMP meterMode=\"") + c.meterMode
                                      + "\"><PARAM id=\"mix\" value=\" .25\"/><PARAM id=\"mix\" value=\"0.5\"/>"
                                        "<PARAM id=\"ratio\" value=\"3\"/><PARAM id=\"release\"/><PARAM id=\"bogus\" value=\"1\"/></ZUVOCOMP>");
         p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
@@ -243,7 +215,7 @@ TEST (State, WhatLoadsIsWhatSavesAndTheMeterModeIsZeroOrOne)
         ZuvoCompAudioProcessor reloaded;
         const auto saved = saveState (p);
         reloaded.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-        EXPECT_EQ (allValues (reloaded), allValues (p)) << "the saved block holds what was loaded";
+        EXPECT_EQ (parameterValues (reloaded), parameterValues (p)) << "the saved block holds what was loaded";
         EXPECT_EQ (reloaded.apvts.state.getProperty ("meterMode"), p.apvts.state.getProperty ("meterMode"));
         EXPECT_TRUE (reloaded.apvts.state.getChildWithProperty ("id", "bogus").isValid()) << "unknown children are kept";
     }

@@ -17,15 +17,6 @@ namespace
 {
 using Values = std::map<juce::String, float>;
 
-Values valuesOf (ZuvoCompAudioProcessor& p)
-{
-    Values values;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[ranged->getParameterID()] = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
-    return values;
-}
-
 /** The values a saved block carries, read straight from its XML. */
 Values valuesInBlock (const juce::MemoryBlock& block)
 {
@@ -55,7 +46,7 @@ States makeStates (int count)
         juce::MemoryBlock block;
         p.getStateInformation (block);
         states.blocks.push_back (block);
-        states.values.push_back (valuesOf (p));
+        states.values.push_back (parameterValues (p));
     }
     return states;
 }
@@ -97,7 +88,7 @@ TEST (ConcurrentState, LoadingAndSavingWhileAudioRunsLosesNoValue)
         const auto& block = states.blocks[index];
         p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 
-        ASSERT_EQ (valuesOf (p), states.values[index]) << "round " << round << ": a loaded value did not stick";
+        ASSERT_EQ (parameterValues (p), states.values[index]) << "round " << round << ": a loaded value did not stick";
 
         juce::MemoryBlock saved;
         p.getStateInformation (saved);

@@ -24,9 +24,7 @@ struct Snapshot
 Snapshot snapshot (ZuvoCompAudioProcessor& p)
 {
     Snapshot s;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            s.values[ranged->getParameterID()] = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
+    s.values = parameterValues (p);
     s.meterMode = p.apvts.state.getProperty ("meterMode");
     return s;
 }
@@ -39,28 +37,9 @@ juce::String describe (const Snapshot& s)
     return text << "meterMode=" << s.meterMode.toString();
 }
 
-juce::MemoryBlock saveState (ZuvoCompAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 void load (ZuvoCompAudioProcessor& p, const juce::MemoryBlock& block)
 {
     p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-}
-
-juce::MemoryBlock envelope (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
-    out << xml;
-    out.writeByte (0);
-    out.flush();
-    return block;
 }
 
 /** Every value finite and inside its parameter's range; empty when all is well. */
@@ -91,7 +70,7 @@ std::vector<juce::MemoryBlock> makeCorpus()
         p.apvts.state.setProperty ("meterMode", i % 2, nullptr);
         corpus.push_back (saveState (p));
     }
-    corpus.push_back (envelope ("<zuvocomp meterMode=\"1\"><PARAM id=\"input\" value=\"12.5\"/><PARAM id=\"bogus\" value=\"3\"/></zuvocomp>"));
+    corpus.push_back (stateEnvelope ("<zuvocomp meterMode=\"1\"><PARAM id=\"input\" value=\"12.5\"/><PARAM id=\"bogus\" value=\"3\"/></zuvocomp>"));
     return corpus;
 }
 
@@ -158,7 +137,7 @@ juce::MemoryBlock strangeDocument (juce::Random& random)
         xml << (random.nextInt (10) == 0 ? "><PARAM id=\"mix\" value=\"0.5\"/></PARAM>" : "/>");
     }
     xml << (random.nextBool() ? "</ZUVOCOMP>" : "</zuvocomp>");
-    return envelope (xml);
+    return stateEnvelope (xml);
 }
 
 /** The text after the envelope's header, for failure messages. */

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace zuvotest
@@ -74,5 +75,34 @@ inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::Audio
         for (int i = from; i < a.getNumSamples(); ++i)
             worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     return worst;
+}
+/** A state block as the framework writes it: "VC2!", the text's length, the text, a zero. */
+inline juce::MemoryBlock stateEnvelope (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
+    out << xml;
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+inline juce::MemoryBlock saveState (ZuvoCompAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+/** Every parameter's plain value, by ID. */
+inline std::map<juce::String, float> parameterValues (ZuvoCompAudioProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->getParameterID()] = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
+    return values;
 }
 } // namespace zuvotest
