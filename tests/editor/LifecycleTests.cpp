@@ -54,8 +54,10 @@ TEST (EditorLifecycle, OpenAndCloseManyTimesWhileAudioRunsLeavesNothingBehind)
     EXPECT_EQ (processor.getActiveEditor(), nullptr) << "no editor left registered";
     EXPECT_GT (audio.blocks(), 1000) << "the audio thread really ran alongside";
 
-    // A leaked editor would hold tens of kilobytes (components, look-and-feel, paths).
-    constexpr size_t allowedGrowth = 64 * 1024;
+    // A leaked editor holds well over ten kilobytes (components, look-and-feel, paths), so
+    // leaking one per cycle would add megabytes; the allocator's own figures drift by some
+    // hundred kilobytes when the audio thread allocates and frees alongside.
+    constexpr size_t allowedGrowth = 1024 * 1024;
     const auto growth = after > before ? after - before : 0;
     EXPECT_LT (growth, allowedGrowth) << "heap grew by " << growth << " bytes over " << cycles << " open/close cycles";
 }
