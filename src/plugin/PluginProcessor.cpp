@@ -1,7 +1,11 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -9,11 +13,45 @@ const juce::String pluginName { "ZUVO COMP DRAV" };
 
 // Leading number of a typed text, locale-independent; anything after it (a unit) is ignored.
 // A text that reads as NaN counts as no number: a NaN parameter would poison the audio path.
+// The framework's number reader overflows a signed int on a long exponent ("1e9999999999"),
+// which a session file or a typed value can reach. This reads the same leading number (after
+// white space and an optional plus) with the standard library, whatever the locale; no
+// number at all reads as 0.
+double leadingNumber (const juce::String& text)
+{
+    const auto utf8 = text.trimStart().toStdString();
+    const char* begin = utf8.c_str();
+    const char* const end = begin + utf8.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars (begin, end, value);
+    if (error == std::errc::result_out_of_range)
+    {
+        // Too large reads as infinite, too small as zero, as the framework's reader has it.
+        const std::string_view number (begin, static_cast<size_t> (stop - begin));
+        const auto e = number.find_first_of ("eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+        const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        return *begin == '-' ? -magnitude : magnitude;
+    }
+    return error == std::errc() ? value : 0.0;
+}
+
+/** A value from a loaded tree: text is read by the rules above, anything else as it is. */
+double numberIn (const juce::var& value)
+{
+    return value.isString() ? leadingNumber (value.toString()) : static_cast<double> (value);
+}
+
 float readLeadingNumber (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    const auto value = juce::CharacterFunctions::readDoubleValue (p);
-    return std::isnan (value) ? 0.0f : static_cast<float> (value);
+    const auto value = leadingNumber (text);
+    if (std::isnan (value))
+        return 0.0f;
+    return static_cast<float> (juce::jlimit (-static_cast<double> (std::numeric_limits<float>::max()),
+                                             static_cast<double> (std::numeric_limits<float>::max()), value));
 }
 
 juce::AudioParameterFloatAttributes unitAttr (juce::String unit, int decimals)
@@ -96,7 +134,7 @@ juce::ValueTree canonicalState (const juce::ValueTree& loaded, const juce::Value
 
     // The editor reads the meter mode as a small integer; anything else means the default.
     if (result.hasProperty (meterModeId))
-        result.setProperty (meterModeId, static_cast<double> (result.getProperty (meterModeId)) == 1.0 ? 1 : 0, nullptr);
+        result.setProperty (meterModeId, numberIn (result.getProperty (meterModeId)) == 1.0 ? 1 : 0, nullptr);
 
     for (const auto& child : loaded)
         if (defaults.count (child.getProperty ("id").toString()) == 0)
@@ -109,7 +147,7 @@ juce::ValueTree canonicalState (const juce::ValueTree& loaded, const juce::Value
         {
             const auto& value = child.getProperty ("value");
             if (child.hasType ("PARAM") && child.getProperty ("id").toString() == id
-                && (value.isVoid() || std::isfinite (static_cast<double> (value))))
+                && (value.isVoid() || std::isfinite (numberIn (value))))
                 chosen = child;
         }
 
@@ -121,7 +159,7 @@ juce::ValueTree canonicalState (const juce::ValueTree& loaded, const juce::Value
         juce::ValueTree param ("PARAM");
         param.setProperty ("id", id, nullptr);
         const auto& value = chosen.getProperty ("value");
-        param.setProperty ("value", value.isVoid() ? static_cast<double> (defaultValue) : static_cast<double> (value), nullptr);
+        param.setProperty ("value", value.isVoid() ? static_cast<double> (defaultValue) : numberIn (value), nullptr);
         result.appendChild (param, nullptr);
     }
 

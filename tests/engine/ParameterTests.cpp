@@ -135,6 +135,9 @@ TEST (Parameters, TextReadings)
         { "input", "loud", 0.0f },
         { "input", "nan", 0.0f }, // must never reach the audio thread as NaN
         { "input", "99", 60.0f },
+        { "input", "1e99999999999", 60.0f }, // a long exponent: no overflow, just very large
+        { "input", "-1e99999999999", 0.0f },
+        { "input", "5e-99999999999", 0.0f },
         { "output", "-6.5 dB", -6.5f },
         { "output", "+3", 3.0f },
         { "attack", "120 \xc2\xb5s", 120.0f },

@@ -35,7 +35,7 @@ const float nan = std::numeric_limits<float>::quiet_NaN();
 
 const HostileCase kCases[] = {
     { "silence", [] (int, int) { return 0.0f; } },
-    { "full-scale noise", [] (int i, int ch) { return (((i * 1103515245 + ch * 12345) >> 9) & 1) ? 1.0f : -1.0f; } },
+    { "full-scale noise", [] (int i, int ch) { return (((static_cast<unsigned> (i) * 1103515245u + static_cast<unsigned> (ch) * 12345u) >> 9) & 1u) != 0 ? 1.0f : -1.0f; } },
     { "DC at full scale", [] (int, int) { return 1.0f; } },
     { "DC at minus full scale", [] (int, int) { return -1.0f; } },
     { "0 dBFS square at 100 Hz", [] (int i, int) { return (i / 240) % 2 == 0 ? 1.0f : -1.0f; } },
