@@ -14,7 +14,9 @@ run_suite() {
     rm -rf "build/$preset"
     scripts/build.sh "$preset"
     # The Standalone and host-opened editors need a display; everything else runs headless.
-    xvfb-run -a -s "-screen 0 1280x800x24" ctest --preset "$preset" --parallel "$(nproc)"
+    # Without -noreset the server resets whenever its last client leaves, and a test that
+    # connects at that moment dies of SIGPIPE.
+    xvfb-run -a -s "-screen 0 1280x800x24 -noreset" ctest --preset "$preset" --parallel "$(nproc)"
     echo "== $preset suite: built and passed in $((SECONDS - started)) s"
 }
 
