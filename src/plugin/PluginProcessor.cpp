@@ -11,8 +11,6 @@ namespace
 {
 const juce::String pluginName { "ZUVO COMP DRAV" };
 
-// Leading number of a typed text, locale-independent; anything after it (a unit) is ignored.
-// A text that reads as NaN counts as no number: a NaN parameter would poison the audio path.
 // The framework's number reader overflows a signed int on a long exponent ("1e9999999999"),
 // which a session file or a typed value can reach. This reads the same leading number (after
 // white space and an optional plus) with the standard library, whatever the locale; no
@@ -45,6 +43,8 @@ double numberIn (const juce::var& value)
     return value.isString() ? leadingNumber (value.toString()) : static_cast<double> (value);
 }
 
+// Leading number of a typed text; anything after it (a unit) is ignored. A text that reads
+// as NaN counts as no number: a NaN parameter would poison the audio path.
 float readLeadingNumber (const juce::String& text)
 {
     const auto value = leadingNumber (text);
@@ -118,6 +118,7 @@ juce::ValueTree findParamChild (const juce::ValueTree& state, const juce::String
             return child;
     return {};
 }
+
 const juce::Identifier meterModeId { "meterMode" };
 
 /** The loaded tree reduced to what a saved state holds: its own properties, one PARAM per
@@ -234,7 +235,6 @@ void ZuvoCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     // audio must not make it write past its buffers.
     dryWet.prepare ({ sampleRate, static_cast<juce::uint32> (maxBlockSize), static_cast<juce::uint32> (numChannels) });
     dryWet.setWetLatency (latency);
-
     dryWet.reset();
 
     compressor.prepare (2.0 * sampleRate);
