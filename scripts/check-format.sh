@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -E '^(src|tools|tests|bench)/')
+mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -E '^(src|tools|tests|bench|packaging)/')
 
 if [ "${1:-}" = "--fix" ]; then
     clang-format -i "${files[@]}"

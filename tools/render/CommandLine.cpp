@@ -91,6 +91,13 @@ juce::Result applySettings (const RenderJob& job, juce::AudioProcessor& processo
             return loaded;
     }
 
+    // The preset's own state block, loaded as a host loads a preset file.
+    if (job.preset != nullptr)
+    {
+        const auto block = zuvo::engine::factoryPresetState (*job.preset);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+
     for (const auto& [id, text] : job.parameters)
     {
         const auto set = setParameterFromText (processor, id, text);

@@ -45,7 +45,7 @@ juce::Result loadStateFile (juce::AudioProcessor& processor, const juce::File& f
 /** Writes the processor's state block, replacing the file only when complete. */
 juce::Result saveStateFile (juce::AudioProcessor& processor, const juce::File& file);
 
-/** Applies a job's state file and parameter texts to a processor. The result's message
+/** Applies a job's state file or factory preset, then its parameter texts, to a processor. The result's message
     starts with the failing option. */
 juce::Result applySettings (const RenderJob& job, juce::AudioProcessor& processor, bool& usageError);
 } // namespace zuvo::render

@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "ParameterText.h"
+#include "ZuvoVersion.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,6 +23,14 @@ std::vector<const juce::RangedAudioParameter*> rangedParameters (const juce::Aud
         if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (p))
             result.push_back (ranged);
     return result;
+}
+
+juce::String presetList()
+{
+    juce::String list;
+    for (const auto& preset : zuvo::engine::kFactoryPresets)
+        list << juce::String (preset.name).paddedRight (' ', 20) << "  " << preset.description << "\n";
+    return list;
 }
 } // namespace
 
@@ -63,9 +72,17 @@ ParseOutcome parseCommandLine (const std::vector<std::string>& args, const juce:
     app.add_flag ("--keep-latency", job.keepLatency, "Keep the 49-sample processing delay instead of removing it");
     app.add_flag ("--float", job.floatOutput, "Write 32-bit float WAV instead of 24-bit");
 
-    std::string loadStatePath, saveStatePath, demoPath;
-    app.add_option ("--load-state", loadStatePath, "Start from a saved plug-in state (options given here override it)")
-        ->option_text ("FILE");
+    std::string loadStatePath, saveStatePath, demoPath, presetName;
+    auto* loadStateOption = app.add_option ("--load-state",
+                                            loadStatePath,
+                                            "Start from a saved plug-in state (options given here override it)")
+                                ->option_text ("FILE");
+    app.add_option ("--preset", presetName, "Start from a factory preset (options given here override it)")
+        ->option_text ("NAME")
+        ->excludes (loadStateOption);
+    bool listPresets = false;
+    app.add_flag ("--list-presets", listPresets, "List the factory presets and stop");
+    app.set_version_flag ("--version", std::string ("zuvo-render ") + zuvo::version, "Show the version and stop");
     app.add_option (
            "--save-state", saveStatePath, "Save the plug-in state used for this render (works without audio files too)")
         ->option_text ("FILE");
@@ -103,10 +120,34 @@ ParseOutcome parseCommandLine (const std::vector<std::string>& args, const juce:
         outcome.message = app.help();
         return outcome;
     }
+    catch (const CLI::CallForVersion& e)
+    {
+        outcome.kind = ParseOutcome::Kind::finished;
+        outcome.message = juce::String (e.what()) + "\n";
+        return outcome;
+    }
     catch (const CLI::ParseError& e)
     {
         outcome.message = juce::String (e.what()) + "\nRun with --help for the options.";
         return outcome;
+    }
+
+    if (listPresets)
+    {
+        outcome.kind = ParseOutcome::Kind::finished;
+        outcome.message = presetList();
+        return outcome;
+    }
+
+    if (! presetName.empty())
+    {
+        job.preset = zuvo::engine::findFactoryPreset (juce::String::fromUTF8 (presetName.c_str()));
+        if (job.preset == nullptr)
+        {
+            outcome.message = "no factory preset is called \"" + juce::String::fromUTF8 (presetName.c_str())
+                              + "\"; these are:\n" + presetList();
+            return outcome;
+        }
     }
 
     for (size_t i = 0; i < parameters.size(); ++i)

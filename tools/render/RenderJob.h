@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FactoryPresets.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <string>
@@ -17,6 +19,7 @@ struct RenderJob
     bool keepLatency = false;
     bool floatOutput = false;
     juce::File loadState;
+    const zuvo::engine::FactoryPreset* preset = nullptr; // a factory preset to start from instead
     juce::File saveState;
 
     /** Parameter ID and typed text, in the order they are to be applied. */
@@ -41,7 +44,7 @@ struct ParseOutcome
     enum class Kind
     {
         run, // job is ready
-        finished, // help was asked for and printed
+        finished, // help, the version or the preset list was asked for; message holds it
         error // message says what is wrong
     };
     Kind kind = Kind::error;
