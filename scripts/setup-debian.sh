@@ -21,8 +21,9 @@ packages=(
     lilv-utils xvfb xauth
     # the LV2 wrapper's headers, and the LV2 hosts and checkers its tests run
     lv2-dev liblilv-dev sordi jalv jackd2
-    # the Debian package: manual pages, checks, installing into a scratch root without root
-    help2man lintian dpkg-dev fakeroot
+    # the Debian package (dpkg-shlibdeps comes with build-essential): manual pages, checks,
+    # installing into a scratch root without root
+    help2man lintian fakeroot
 )
 
 export DEBIAN_FRONTEND=noninteractive
