@@ -3,7 +3,7 @@
 # checks it with lintian.
 #
 #   scripts/package.sh
-#   ZUVO_UPDATE_ORIGIN=https://updates.zuvo.example scripts/package.sh
+#   ZUVO_UPDATE_ORIGIN=https://updates.example.com scripts/package.sh
 #
 # ZUVO_UPDATE_ORIGIN is the update server the packaged plug-in asks for newer versions. It is
 # empty by default: a packaged copy is updated by apt, so it makes no request of its own.
