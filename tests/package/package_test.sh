@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package made from a build folder, as a user gets it: packed by cpack, checked by
 # lintian, installed with dpkg into an empty scratch root, its files held to the README's
-# table, the LV2 bundle found by lv2info through LV2_PATH, the installed renderer run on the
-# demo, and the package purged again with nothing left behind.
+# table, both LV2 plug-ins found by lv2info through LV2_PATH, the installed renderer run on
+# the demo, and the package purged again with nothing left behind.
 #
-#   package_test.sh BUILD_DIR README LV2_URI VST3_PRESET_DIR
+#   package_test.sh BUILD_DIR README LV2_URI LV2_MONO_URI VST3_PRESET_DIR
 set -euo pipefail
 
 build="$1"
 readme="$2"
-lv2_uri="$3"
-preset_dir="$4"
+lv2_uris=("$3" "$4")
+preset_dir="$5"
 name=zuvo-comp-drav
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zuvo-package-test.XXXXXX")"
@@ -112,12 +112,15 @@ installed_presets="$(cd "$root/usr/share/vst3/presets/ZUVO/ZUVO COMP DRAV" && ls
 [ "$installed_presets" = "$expected_presets" ] || fail "installed presets differ from the build's:
 $installed_presets"
 
-step "lv2info $lv2_uri"
-LV2_PATH="$root/usr/lib/lv2" lv2info "$lv2_uri" >"$work/lv2info.log" 2>&1 || true
-grep -Eq "^[[:space:]]*Name:[[:space:]]+ZUVO COMP DRAV" "$work/lv2info.log" || {
-    cat "$work/lv2info.log"
-    fail "lv2info does not find the installed bundle by its URI"
-}
+# Each LV2 plug-in by its URI.
+for uri in "${lv2_uris[@]}"; do
+    step "lv2info $uri"
+    LV2_PATH="$root/usr/lib/lv2" lv2info "$uri" >"$work/lv2info.log" 2>&1 || true
+    grep -Eq "^[[:space:]]*Name:[[:space:]]+ZUVO COMP DRAV" "$work/lv2info.log" || {
+        cat "$work/lv2info.log"
+        fail "lv2info does not find $uri in the installed bundle"
+    }
+done
 
 step "rendering the demo with the installed renderer"
 renderer="$root/usr/bin/zuvo-render"
