@@ -21,6 +21,9 @@ juce::MemoryBlock factoryPresetState (const FactoryPreset& preset)
         auto* parameter = processor.apvts.getParameter (kParameters[i].id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.values[i]));
     }
+    // The meter on gain reduction, said outright: a block without the mode would leave it to
+    // whoever reads it.
+    processor.apvts.state.setProperty (ids::meterMode, 0, nullptr);
 
     juce::MemoryBlock block;
     processor.getStateInformation (block);

@@ -17,8 +17,8 @@ TEST (FactoryPresets, EachLoadsIntoAProcessorWithItsTableValues)
         ASSERT_NE (zuvo::engine::state::readBlock (block.getData(), static_cast<int> (block.getSize())), nullptr)
             << "the strict reader takes it";
 
-        // Every value starts at the end of its range furthest from the preset's, so a value the
-        // block left out or misplaced would show.
+        // Every value starts at the end of its range furthest from the preset's, and the meter on
+        // output level, so a value the block left out or misplaced would show.
         ZuvoCompAudioProcessor p;
         for (size_t i = 0; i < kParameters.size(); ++i)
         {
@@ -26,8 +26,10 @@ TEST (FactoryPresets, EachLoadsIntoAProcessorWithItsTableValues)
             const bool nearTop = preset.values[i] - info.minimum > info.maximum - preset.values[i];
             setParameter (p, info.id, nearTop ? info.minimum : info.maximum);
         }
+        p.apvts.state.setProperty ("meterMode", 1, nullptr);
 
         p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (static_cast<int> (p.apvts.state.getProperty ("meterMode", -1)), 0);
 
         for (size_t i = 0; i < kParameters.size(); ++i)
             EXPECT_NEAR (

@@ -1,5 +1,5 @@
 // The shipped .vstpreset files, read by the framework's VST3 hosting into the built plug-in.
-#include "FactoryPresets.h"
+#include "FactoryPresetTable.h"
 #include "HostedPlugin.h"
 
 using namespace zuvo::test;

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # jalv, a JACK host, on a dummy JACK server of its own: loads the plug-in, lists its controls
-# (all eight at their defaults, nothing else), takes a new value and lists it.
-# Usage: jalv-controls.sh <folder holding the bundle> <plug-in URI>. Exit 77: jackd cannot run here.
+# (all eight at their defaults, nothing else), takes a new value and lists it. Given a preset,
+# it then lists the plug-in's presets, applies that one and lists the controls again, which must
+# show the values given.
+# Usage: jalv-controls.sh <folder holding the bundle> <plug-in URI> [<preset URI> "<symbol> = <value>"...]
+# Exit 77: jackd cannot run here.
 set -euo pipefail
 lv2_dir="$1"
 uri="$2"
+preset="${3:-}"
+preset_values=("${@:4}")
 
 export JACK_DEFAULT_SERVER="zuvo-test-$$"
 export JACK_NO_AUDIO_RESERVATION=1
@@ -26,11 +31,19 @@ output=$({
     sleep 1
     echo controls
     sleep 1
+    if [ -n "$preset" ]; then
+        echo presets
+        sleep 1
+        echo "preset $preset"
+        sleep 1
+        echo controls
+        sleep 1
+    fi
 } | LV2_PATH="$lv2_dir:/usr/lib/lv2" timeout 60 jalv -n zuvo-test "$uri" 2>&1)
 echo "$output"
 
 # A listing is a run of "symbol = value" lines starting with input: the first one is jalv's own
-# at start-up, the last one answers the second "controls".
+# at start-up, the last one answers the last "controls".
 listing='/^(> )*[a-z_]+ = /'
 first=$(echo "$output" | awk "/^(> )*input = /{n++} n > 1 || (n == 1 && !$listing) {exit} n == 1")
 last=$(echo "$output" | awk "/^(> )*input = /{block=\"\"; on=1} on && $listing {block=block \$0 \"\\n\"; next} {on=0} END{printf \"%s\", block}")
@@ -47,7 +60,15 @@ for line in "input = 30.000000" "output = 0.000000" "attack = 200.000000" "relea
             "ratio = 0.000000" "mix = 100.000000" "trim = 1.000000" "active = 1.000000"; do
     expect "$first" "$line" "the listing at the defaults"
 done
-expect "$last" "ratio = 4.000000" "the listing after setting ratio"
+if [ -z "$preset" ]; then
+    expect "$last" "ratio = 4.000000" "the listing after setting ratio"
+else
+    expect "$output" "ratio = 4.000000" "the listings after setting ratio"
+    expect "$output" "$preset \([^)]+\)" "the presets jalv lists"
+    for line in "${preset_values[@]}"; do
+        expect "$last" "$line" "the listing after applying $preset"
+    done
+fi
 
 controls=$(grep -c . <<<"$first" || true)
 if [ "$controls" -ne 8 ]; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package made from a build folder, as a user gets it: packed by cpack, checked by
 # lintian, installed with dpkg into an empty scratch root, its files held to the README's
-# table, both LV2 plug-ins found by lv2info through LV2_PATH, the installed renderer run on
-# the demo, and the package purged again with nothing left behind.
+# table, both LV2 plug-ins and their presets found by lv2info through LV2_PATH, the installed
+# renderer run on the demo, and the package purged again with nothing left behind.
 #
 #   package_test.sh BUILD_DIR README LV2_URI LV2_MONO_URI VST3_PRESET_DIR
 set -euo pipefail
@@ -112,7 +112,7 @@ installed_presets="$(cd "$root/usr/share/vst3/presets/ZUVO/ZUVO COMP DRAV" && ls
 [ "$installed_presets" = "$expected_presets" ] || fail "installed presets differ from the build's:
 $installed_presets"
 
-# Each LV2 plug-in by its URI.
+# Each LV2 plug-in by its URI, with the same presets as the VST3 files: both come from one table.
 for uri in "${lv2_uris[@]}"; do
     step "lv2info $uri"
     LV2_PATH="$root/usr/lib/lv2" lv2info "$uri" >"$work/lv2info.log" 2>&1 || true
@@ -120,6 +120,11 @@ for uri in "${lv2_uris[@]}"; do
         cat "$work/lv2info.log"
         fail "lv2info does not find $uri in the installed bundle"
     }
+    # lv2info lists the presets' labels under "Presets:", up to an empty line.
+    lv2_presets="$(awk '/^[[:space:]]*Presets:/ {on = 1; next} on && /^[[:space:]]*$/ {exit} on {sub(/^[[:space:]]+/, ""); print}' \
+        "$work/lv2info.log" | sort)"
+    [ "$lv2_presets" = "$(sed 's/\.vstpreset$//' <<<"$installed_presets" | sort)" ] || fail "$uri lists other presets than the VST3 files:
+$lv2_presets"
 done
 
 step "rendering the demo with the installed renderer"

@@ -2,6 +2,7 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/presets/presets.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +80,39 @@ const LilvPlugin* World::plugin (int numChannels) const
     auto* uri = lilv_new_uri (lilvWorld, uriFor (numChannels));
     const auto* found = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (lilvWorld), uri);
     lilv_node_free (uri);
+    return found;
+}
+
+std::vector<World::Preset> World::presets (int numChannels)
+{
+    std::vector<Preset> found;
+    const auto* owner = plugin (numChannels);
+    if (owner == nullptr)
+        return found;
+
+    auto* presetClass = lilv_new_uri (lilvWorld, LV2_PRESETS__Preset);
+    auto* label = lilv_new_uri (lilvWorld, LILV_NS_RDFS "label");
+    auto* comment = lilv_new_uri (lilvWorld, LILV_NS_RDFS "comment");
+    const auto text = [this] (const LilvNode* subject, const LilvNode* predicate)
+    {
+        auto* value = lilv_world_get (lilvWorld, subject, predicate, nullptr);
+        std::string result = value != nullptr ? lilv_node_as_string (value) : "";
+        lilv_node_free (value);
+        return result;
+    };
+
+    auto* related = lilv_plugin_get_related (owner, presetClass);
+    LILV_FOREACH (nodes, i, related)
+    {
+        const auto* preset = lilv_nodes_get (related, i);
+        lilv_world_load_resource (lilvWorld, preset);
+        found.push_back ({ lilv_node_as_uri (preset), text (preset, label), text (preset, comment) });
+    }
+
+    lilv_nodes_free (related);
+    lilv_node_free (comment);
+    lilv_node_free (label);
+    lilv_node_free (presetClass);
     return found;
 }
 
@@ -239,6 +273,7 @@ const void* portValue (const char* symbol, void* user, uint32_t* size, uint32_t*
     return &self.control (symbol);
 }
 
+// Floats only, as the strictest hosts take them: a value of another type is dropped.
 void setPortValue (const char* symbol, void* user, const void* value, uint32_t size, uint32_t type)
 {
     auto& self = *static_cast<Plugin*> (user);
@@ -279,7 +314,21 @@ std::string Plugin::saveState()
 bool Plugin::restoreState (const std::string& turtle)
 {
     auto& world = World::get();
-    auto* state = lilv_state_new_from_string (world.world(), &world.urids().mapFeatureData, turtle.c_str());
+    return restore (lilv_state_new_from_string (world.world(), &world.urids().mapFeatureData, turtle.c_str()));
+}
+
+bool Plugin::applyPreset (const std::string& uri)
+{
+    auto& world = World::get();
+    auto* node = lilv_new_uri (world.world(), uri.c_str());
+    lilv_world_load_resource (world.world(), node);
+    auto* state = lilv_state_new_from_world (world.world(), &world.urids().mapFeatureData, node);
+    lilv_node_free (node);
+    return restore (state);
+}
+
+bool Plugin::restore (LilvState* state)
+{
     if (state == nullptr)
         return false;
 

@@ -67,6 +67,13 @@ public:
     const LilvPlugin* plugin (int numChannels) const;
     UridMap& urids() noexcept { return map; }
 
+    /** A preset as a host lists it: found through the manifest, its own file then loaded. */
+    struct Preset
+    {
+        std::string uri, label, comment;
+    };
+    std::vector<Preset> presets (int numChannels);
+
 private:
     World();
     ~World();
@@ -119,6 +126,9 @@ public:
     /** Restores Turtle text from saveState() as lilv does: the plug-in's state, then the ports. */
     bool restoreState (const std::string& turtle);
 
+    /** Applies a preset the world knows, as lilv restores any state; false if lilv cannot read it. */
+    bool applyPreset (const std::string& uri);
+
     /** The plug-in's state interface, called directly: what it stores, and what it answers when
         given these values to retrieve. */
     struct StoredValue
@@ -134,6 +144,8 @@ public:
     LilvInstance* lilvInstance() const noexcept { return instance; }
 
 private:
+    bool restore (LilvState* state);
+
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
     std::array<float, kFirstAudioPort> controls {};

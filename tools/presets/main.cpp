@@ -3,6 +3,10 @@
 #include "Vst3Module.h"
 #include "Vst3PresetFile.h"
 
+#if ZUVO_WITH_LV2
+#include "PresetTurtle.h"
+#endif
+
 #include <CLI/CLI.hpp>
 #include <juce_events/juce_events.h>
 
@@ -40,6 +44,23 @@ int writeVst3Presets (const std::string& module, const juce::File& folder)
     }
     return 0;
 }
+
+#if ZUVO_WITH_LV2
+int writeLv2Presets (const juce::File& bundle)
+{
+    const auto text = zuvo::lv2::presets::presetFile (
+        [] (const zuvo::engine::FactoryPreset& preset)
+        {
+            const auto block = zuvo::engine::factoryPresetState (preset);
+            return juce::Base64::toBase64 (block.getData(), block.getSize()).toStdString();
+        });
+
+    const auto file = bundle.getChildFile (zuvo::lv2::presets::kFileName);
+    if (! bundle.createDirectory() || ! file.replaceWithData (text.data(), text.size()))
+        return fail ("cannot write " + file.getFullPathName());
+    return 0;
+}
+#endif
 } // namespace
 
 int main (int argc, char** argv)
@@ -50,6 +71,10 @@ int main (int argc, char** argv)
     app.add_option ("--vst3-module", vst3Module, "The built VST3 module (.so) whose class ID the presets name")
         ->check (CLI::ExistingFile);
     app.add_option ("--vst3-dir", vst3Folder, "Where to write one .vstpreset per preset")->needs ("--vst3-module");
+    std::string lv2Bundle;
+#if ZUVO_WITH_LV2
+    app.add_option ("--lv2-bundle", lv2Bundle, "The LV2 bundle to write the presets file into");
+#endif
 
     CLI11_PARSE (app, argc, argv);
 
@@ -59,6 +84,12 @@ int main (int argc, char** argv)
     if (! vst3Folder.empty())
         if (const auto result = writeVst3Presets (vst3Module, here.getChildFile (vst3Folder)); result != 0)
             return result;
+
+#if ZUVO_WITH_LV2
+    if (! lv2Bundle.empty())
+        if (const auto result = writeLv2Presets (here.getChildFile (lv2Bundle)); result != 0)
+            return result;
+#endif
 
     return 0;
 }

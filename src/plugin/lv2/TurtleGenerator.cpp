@@ -4,8 +4,9 @@
 //   zuvo-lv2-turtle <bundle folder> <binary file name> <version major.minor.patch>
 
 #include "PortLayout.h"
+#include "PresetTurtle.h"
+#include "TurtleText.h"
 
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -20,6 +21,8 @@ using zuvo::engine::kRatioChoices;
 using zuvo::engine::ParameterInfo;
 using zuvo::engine::ValueText;
 namespace lv2 = zuvo::lv2;
+using zuvo::lv2::turtle::decimal;
+using zuvo::lv2::turtle::quoted;
 
 constexpr const char* kName = "ZUVO COMP DRAV";
 constexpr const char* kDescriptionFile = "zuvo-comp-drav.ttl";
@@ -36,30 +39,8 @@ const char* const kPrefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\
                               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                               "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
                               "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-                              "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
-
-/** A decimal literal, whatever the locale: the shortest text that reads back as the same float. */
-std::string decimal (float value)
-{
-    char text[32];
-    const auto end = std::to_chars (text, text + sizeof (text), value).ptr;
-    std::string result (text, end);
-    if (result.find_first_of (".e") == std::string::npos)
-        result += ".0";
-    return result;
-}
-
-std::string quoted (std::string_view text)
-{
-    std::string result = "\"";
-    for (const char c : text)
-    {
-        if (c == '"' || c == '\\')
-            result += '\\';
-        result += c;
-    }
-    return result + "\"";
-}
+                              "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
+                              "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
 /** The unit of a parameter as the LV2 units vocabulary names it, or our own where it has none;
     empty for choices and switches. A unit the table gains later must be added here. */
@@ -246,6 +227,14 @@ std::string description (const Version& version, const std::string& binary, bool
         << "    units:symbol \"\xc2\xb5s\" ;\n"
         << "    units:render \"%.0f \xc2\xb5s\" .\n\n";
 
+    // The key of the state block, which the factory presets write out (base64, as hosts save an
+    // atom:Chunk): a property must be described to pass the validator.
+    out << "<" << lv2::uri::stateKey << ">\n"
+        << "    a rdf:Property ;\n"
+        << "    rdfs:label \"state\" ;\n"
+        << "    rdfs:comment \"The plug-in's state block: every parameter and the meter mode.\" ;\n"
+        << "    rdfs:range xsd:base64Binary .\n\n";
+
     ok = writePlugin (out, lv2::uri::stereo, 2, version) && writePlugin (out, lv2::uri::mono, 1, version);
 
     // The editor, embedded in the host's window. It runs on the processor itself, so a host
@@ -264,6 +253,7 @@ std::string manifest (const std::string& binary)
 {
     std::ostringstream out;
     out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+        << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
         << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
         << "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n\n";
 
@@ -276,7 +266,11 @@ std::string manifest (const std::string& binary)
     out << "<" << lv2::uri::ui << ">\n"
         << "    a ui:X11UI ;\n"
         << "    ui:binary <" << binary << "> ;\n"
-        << "    rdfs:seeAlso <" << kDescriptionFile << "> .\n";
+        << "    rdfs:seeAlso <" << kDescriptionFile << "> .\n\n";
+
+    // The factory presets, so that hosts list them without reading the presets file; tools/presets
+    // writes that, since the presets' state blocks take the processor to make.
+    out << lv2::presets::manifestStatements();
     return out.str();
 }
 

@@ -1,0 +1,140 @@
+// The factory presets in the LV2 bundle as hosts meet them: listed by lilv for each plug-in, and
+// applied through lilv (the state, then the ports) to the preset table's values.
+
+#include "FactoryPresets.h"
+#include "Lv2Fixture.h"
+
+#include <set>
+
+using namespace zuvo::test;
+using namespace zuvo::test::lv2;
+using zuvo::engine::FactoryPreset;
+using zuvo::engine::kFactoryPresets;
+using zuvo::engine::kParameters;
+using zuvo::engine::ParameterInfo;
+
+namespace
+{
+constexpr const char* kStateKey = ZUVO_LV2_URI ":state";
+
+/** The port value for a parameter's plain value, as the description declares the port: the same
+    proportion of the port's range as of the parameter's. */
+float portValueFor (int channels, const ParameterInfo& info, float plain)
+{
+    auto& world = World::get();
+    const auto* plugin = world.plugin (channels);
+    auto* symbol = lilv_new_string (world.world(), info.id);
+    const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
+    lilv_node_free (symbol);
+    if (port == nullptr)
+        return std::nanf ("");
+
+    LilvNode *minimum = nullptr, *maximum = nullptr;
+    lilv_port_get_range (plugin, port, nullptr, &minimum, &maximum);
+    const float low = lilv_node_as_float (minimum), high = lilv_node_as_float (maximum);
+    lilv_node_free (minimum);
+    lilv_node_free (maximum);
+    return low + (plain - info.minimum) / (info.maximum - info.minimum) * (high - low);
+}
+
+/** What an instance holds before the preset: every parameter at the end of its range furthest
+    from the preset's value, and the meter on output level, so that anything the preset leaves
+    alone shows. */
+float awayFrom (const ParameterInfo& info, float value)
+{
+    return value - info.minimum > info.maximum - value ? info.minimum : info.maximum;
+}
+
+juce::MemoryBlock stateAwayFrom (const FactoryPreset& preset)
+{
+    ZuvoCompAudioProcessor processor;
+    for (size_t i = 0; i < kParameters.size(); ++i)
+        setParameter (processor, kParameters[i].id, awayFrom (kParameters[i], preset.values[i]));
+    processor.apvts.state.setProperty ("meterMode", 1, nullptr);
+    return saveState (processor);
+}
+
+/** The processor loaded with the preset's state block, as the VST3 files and the renderer load it. */
+juce::AudioBuffer<float> processedWithPresetState (const FactoryPreset& preset, const juce::AudioBuffer<float>& input)
+{
+    ZuvoCompAudioProcessor processor;
+    const auto block = zuvo::engine::factoryPresetState (preset);
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    prepare (processor, kRate, 512, input.getNumChannels());
+    auto output = input;
+    processInBlocks (processor, output, 512);
+    return output;
+}
+} // namespace
+
+TEST (Lv2Presets, EachPluginListsEveryPresetOfTheTableWithItsDescription)
+{
+    std::set<std::string> uris;
+    for (const int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String (channels) + " channels");
+        const auto presets = World::get().presets (channels);
+        ASSERT_EQ (presets.size(), kFactoryPresets.size());
+
+        for (const auto& preset : kFactoryPresets)
+        {
+            const auto found = std::find_if (
+                presets.begin(), presets.end(), [&] (const auto& listed) { return listed.label == preset.name; });
+            ASSERT_NE (found, presets.end()) << "no preset labelled " << preset.name;
+            EXPECT_EQ (found->comment, preset.description);
+        }
+
+        for (const auto& listed : presets)
+            uris.insert (listed.uri);
+    }
+    EXPECT_EQ (uris.size(), 2 * kFactoryPresets.size()) << "every preset has a URI of its own for each plug-in";
+}
+
+TEST (Lv2Presets, ApplyingOneThroughLilvGivesTheTablesPortValuesStateAndSound)
+{
+    for (const int channels : { 1, 2 })
+    {
+        const auto presets = World::get().presets (channels);
+        const auto input = programme (channels, 0.3);
+
+        for (const auto& preset : kFactoryPresets)
+        {
+            SCOPED_TRACE (juce::String (channels) + " channels, " + preset.name);
+            const auto listed =
+                std::find_if (presets.begin(), presets.end(), [&] (const auto& p) { return p.label == preset.name; });
+            ASSERT_NE (listed, presets.end());
+
+            Plugin plugin (channels, kRate);
+            ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
+            for (size_t i = 0; i < kParameters.size(); ++i)
+                plugin.control (kParameters[i].id) =
+                    portValueFor (channels, kParameters[i], awayFrom (kParameters[i], preset.values[i]));
+            ASSERT_EQ (plugin.restoreDirect ({ chunk (kStateKey, stateAwayFrom (preset)) }), LV2_STATE_SUCCESS);
+
+            ASSERT_TRUE (plugin.applyPreset (listed->uri));
+
+            for (size_t i = 0; i < kParameters.size(); ++i)
+            {
+                const auto& info = kParameters[i];
+                const float range =
+                    portValueFor (channels, info, info.maximum) - portValueFor (channels, info, info.minimum);
+                EXPECT_NEAR (plugin.control (info.id), portValueFor (channels, info, preset.values[i]), range * 1.0e-5f)
+                    << info.id << ": the port";
+            }
+
+            plugin.activate();
+            auto output = input;
+            plugin.process (output, 512);
+            EXPECT_LE (maxDifference (output, processedWithPresetState (preset, input)), kAudioTolerance);
+
+            std::vector<Plugin::StoredValue> stored;
+            ASSERT_EQ (plugin.saveDirect (stored), LV2_STATE_SUCCESS);
+            const auto tree = storedTree (stored);
+            ASSERT_TRUE (tree.isValid());
+            EXPECT_EQ (static_cast<int> (tree.getProperty ("meterMode", -1)), 0) << "the meter mode travels too";
+            for (size_t i = 0; i < kParameters.size(); ++i)
+                EXPECT_NEAR (storedParameter (tree, kParameters[i].id), preset.values[i], kParameters[i].step * 0.01f)
+                    << kParameters[i].id << ": the state";
+        }
+    }
+}
