@@ -1,4 +1,5 @@
-// The shipped .vstpreset files, read by the framework's VST3 hosting into the built plug-in.
+// The shipped presets as the framework's hosting meets them: the .vstpreset files read into the
+// built VST3, and the LV2 bundle's presets offered as the hosted LV2's programs.
 #include "FactoryPresetTable.h"
 #include "HostedPlugin.h"
 
@@ -237,4 +238,40 @@ TEST (VST3PresetFiles, TheRenderersPresetSoundsAsTheFilesStateLoadedAsAStateFile
     }
 
     folder.deleteRecursively();
+}
+
+// A host on the framework lists an LV2 plug-in's presets as its programs and applies one as a
+// state restore; what it plays is what the renderer plays from the same preset.
+TEST (LV2Presets, TheFrameworksHostingOffersThemAsProgramsThatSoundAsTheRenderersPreset)
+{
+    HostedPlugin plugin (Format::lv2);
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
+    auto& instance = plugin.instance();
+
+    juce::StringArray expected, listed;
+    for (const auto& preset : kFactoryPresets)
+        expected.add (preset.name);
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+        listed.add (instance.getProgramName (i));
+    auto sorted = listed;
+    expected.sort (false);
+    sorted.sort (false);
+    ASSERT_EQ (sorted, expected);
+
+    const auto& preset = kFactoryPresets[4];
+    ASSERT_EQ (preset.values[5], 0.5f) << "a preset whose mix shows whether the port got 50 %, not 0.5 %";
+    // Chosen before playback starts, as the renderer's preset is, so no parameter glides.
+    instance.setCurrentProgram (listed.indexOf (preset.name));
+    pumpMessages (50);
+    plugin.prepare();
+
+    const auto input = makeProgram (kDefaultRate, 0.5);
+    auto output = input;
+    plugin.process (output);
+
+    std::string failure;
+    const auto reference = renderReference (input, kDefaultRate, kDefaultBlock, { "--preset", preset.name }, failure);
+    ASSERT_EQ (reference.getNumSamples(), input.getNumSamples()) << failure;
+    const auto d = compare (output, reference);
+    EXPECT_LE (d.worst, kAudioTolerance) << "at sample " << d.index;
 }
