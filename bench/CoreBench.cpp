@@ -4,31 +4,86 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
-// The core alone at the oversampled rate of a 48 kHz host, on material it compresses.
-void coreAlone (benchmark::State& state)
+constexpr double kCoreRate = 96000.0; // the oversampled rate of a 48 kHz host
+
+enum Material
 {
-    const bool stereo = state.range (0) == 2;
-    const int ratio = static_cast<int> (state.range (1));
-    constexpr double rate = 96000.0;
-    constexpr int block = 1024;
+    programme, // tones, bursts and a swell: attacks, releases, time in the knee
+    noise, // white noise: the level jumps across the knee from sample to sample
+    tone, // a loud sustained tone: nearly every sample above the knee
+};
 
-    const auto source = zuvo::bench::programme (2, rate);
-    const auto length = source[0].size();
+std::vector<std::vector<float>> material (Material m)
+{
+    switch (m)
+    {
+        case noise:
+            return zuvo::bench::noise (2, kCoreRate);
+        case tone:
+            return zuvo::bench::tone (2, kCoreRate, 100.0, 1.0);
+        case programme:
+            break;
+    }
+    return zuvo::bench::programme (2, kCoreRate);
+}
 
-    zuvocomp::Compressor compressor;
-    compressor.prepare (rate);
-    compressor.reset();
+zuvocomp::Params settingsFor (Material m, int ratio)
+{
     zuvocomp::Params params;
-    params.inputDb = zuvocomp::drav.defaultInputDb;
+    // The tone drives the input to its maximum so that even its quieter stretches stay above the knee.
+    params.inputDb = m == tone ? 60.0f : zuvocomp::drav.defaultInputDb;
     params.outputDb = zuvocomp::drav.defaultOutputDb;
     params.attackUs = zuvocomp::drav.defaultAttackUs;
     params.releaseMs = zuvocomp::drav.defaultReleaseMs;
     params.ratio = ratio;
     params.autoTrim = true;
+    return params;
+}
+
+/** Share of samples whose overshoot, at the gain the cell settled on, lies above the knee:
+    where the serial solve costs most. Measured one sample per call on a second compressor. */
+double shareAboveKnee (const std::vector<std::vector<float>>& source, const zuvocomp::Params& params, bool stereo)
+{
+    zuvocomp::Compressor c;
+    c.prepare (kCoreRate);
+    c.setParams (params);
+    c.reset();
+
+    const auto n = std::min<size_t> (source[0].size(), static_cast<size_t> (kCoreRate / 2));
+    size_t above = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        float l = source[0][i], r = source[1][i];
+        const double fatigueBefore = c.getFatigue();
+        c.process (&l, stereo ? &r : nullptr, 1);
+        const double peak = std::max (std::abs (source[0][i]), stereo ? std::abs (source[1][i]) : 0.0f);
+        const double levelDb = 20.0 * std::log10 (c.getInputGain() * peak + 1e-6);
+        const double threshold = c.getThresholdDb() - c.getVoicing().fatigueThresholdDb * fatigueBefore;
+        if (2.0 * (levelDb + c.getGainDb() - threshold) > c.getKneeDb())
+            ++above;
+    }
+    return 100.0 * static_cast<double> (above) / static_cast<double> (n);
+}
+
+// The core alone at the oversampled rate of a 48 kHz host.
+void coreAlone (benchmark::State& state)
+{
+    const bool stereo = state.range (0) == 2;
+    const int ratio = static_cast<int> (state.range (1));
+    const auto kind = static_cast<Material> (state.range (2));
+    const auto source = material (kind);
+    const auto params = settingsFor (kind, ratio);
+    constexpr int block = 1024;
+    const auto length = source[0].size();
+
+    zuvocomp::Compressor compressor;
+    compressor.prepare (kCoreRate);
     compressor.setParams (params);
+    compressor.reset();
 
     std::vector<float> left (block), right (block);
     size_t position = 0;
@@ -52,7 +107,10 @@ void coreAlone (benchmark::State& state)
         benchmark::Counter (zuvo::bench::nanosecondItems (block),
                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["max_reduction_db"] = deepest;
+    state.counters["above_knee_pct"] = shareAboveKnee (source, params, stereo);
 }
 } // namespace
 
-BENCHMARK (coreAlone)->ArgNames ({ "channels", "ratio" })->ArgsProduct ({ { 2, 1 }, { 0, 4 } });
+BENCHMARK (coreAlone)
+    ->ArgNames ({ "channels", "ratio", "material" })
+    ->ArgsProduct ({ { 2, 1 }, { 0, 4 }, { programme, noise, tone } });

@@ -144,3 +144,136 @@ BENCHMARK (processBlock)
     ->ArgNames ({ "rate", "channels", "block" })
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 2, 1 }, { 64, 512, 2048 } });
 BENCHMARK (processBlockHostileInput)->ArgName ("material")->DenseRange (normal, nonFinite);
+
+namespace
+{
+/** What a stretch of the spike run is made of. */
+enum class Stretch
+{
+    ordinary,
+    firstAfterPrepare,
+    jumpToAll,
+    denormalTail, // silence after loud material: every filter decays through the denormal range
+    denormalInput,
+};
+
+/** Host-rate stretches of the spike run, in blocks of 64. */
+struct SpikePlan
+{
+    static constexpr int block = 64;
+    static constexpr int blocks = 6000; // 8 s at 48 kHz
+    static constexpr int prepareEvery = 1500;
+
+    static Stretch kindOf (int b)
+    {
+        if (b % prepareEvery == 0)
+            return Stretch::firstAfterPrepare;
+        if (b % 400 == 200)
+            return Stretch::jumpToAll;
+        const int phase = b % 1500;
+        if (phase >= 900 && phase < 1100)
+            return Stretch::denormalTail;
+        if (phase >= 1100 && phase < 1200)
+            return Stretch::denormalInput;
+        return Stretch::ordinary;
+    }
+};
+
+/** Every parameter moves at every block; the ratio jumps to ALL every 400 blocks. */
+void automateSpikeRun (ZuvoCompAudioProcessor& p, int b)
+{
+    const auto& parameters = p.getParameters();
+    const auto wave = [b] (int period)
+    { return 0.5f + 0.5f * std::sin (6.2831853f * static_cast<float> (b) / period); };
+    parameters[0]->setValueNotifyingHost (wave (97)); // input
+    parameters[1]->setValueNotifyingHost (wave (131)); // output
+    parameters[2]->setValueNotifyingHost (wave (53)); // attack
+    parameters[3]->setValueNotifyingHost (wave (71)); // release
+    const bool all = b % 400 >= 200 && b % 400 < 260;
+    parameters[4]->setValueNotifyingHost (all ? 1.0f : static_cast<float> ((b / 100) % 4) / 4.0f); // ratio
+    parameters[5]->setValueNotifyingHost (0.7f + 0.3f * wave (89)); // mix
+    parameters[6]->setValueNotifyingHost ((b / 250) % 2 == 0 ? 1.0f : 0.0f); // trim
+    parameters[7]->setValueNotifyingHost (b % 1000 < 950 ? 1.0f : 0.0f); // active
+}
+
+// A long run at block 64 with every parameter moving at every block: the slowest block as a
+// multiple of the median, overall and for each kind of stretch that might cost more. Each
+// iteration plays the same run; a block's time is its fastest over the iterations, which
+// keeps other programs' interruptions out and leaves any cost of our own in.
+void processBlockSpikes (benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr double rate = 48000.0;
+    constexpr int block = SpikePlan::block;
+
+    const auto loud = zuvo::bench::programme (2, rate, 0.9);
+    const auto tiny = zuvo::bench::programme (2, rate, 2.0e-39);
+    std::vector<double> fastest (SpikePlan::blocks, std::numeric_limits<double>::max());
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<ZuvoCompAudioProcessor> processor;
+        for (int b = 0; b < SpikePlan::blocks; ++b)
+        {
+            const auto kind = SpikePlan::kindOf (b);
+            if (kind == Stretch::firstAfterPrepare)
+                processor = preparedProcessor (rate, 2, block);
+
+            const auto& source = kind == Stretch::denormalInput ? tiny : loud;
+            const auto offset = static_cast<size_t> (b * block) % (source[0].size() - block);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (kind == Stretch::denormalTail)
+                    buffer.clear (ch, 0, block);
+                else
+                    buffer.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + offset, block);
+            }
+            automateSpikeRun (*processor, b);
+
+            const auto t0 = Clock::now();
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            const auto t1 = Clock::now();
+            fastest[static_cast<size_t> (b)] =
+                std::min (fastest[static_cast<size_t> (b)], std::chrono::duration<double> (t1 - t0).count());
+        }
+    }
+
+    auto sorted = fastest;
+    const double typical = median (sorted);
+    double worst = 0.0, worstFirst = 0.0, worstAll = 0.0, worstTail = 0.0, worstTiny = 0.0;
+    for (int b = 0; b < SpikePlan::blocks; ++b)
+    {
+        const double x = fastest[static_cast<size_t> (b)] / typical;
+        worst = std::max (worst, x);
+        switch (SpikePlan::kindOf (b))
+        {
+            case Stretch::firstAfterPrepare:
+                worstFirst = std::max (worstFirst, x);
+                break;
+            case Stretch::jumpToAll:
+                worstAll = std::max (worstAll, x);
+                break;
+            case Stretch::denormalTail:
+                worstTail = std::max (worstTail, x);
+                break;
+            case Stretch::denormalInput:
+                worstTiny = std::max (worstTiny, x);
+                break;
+            case Stretch::ordinary:
+                break;
+        }
+    }
+
+    state.counters["median_block_us"] = typical * 1.0e6;
+    state.counters["worst_x_median"] = worst;
+    state.counters["first_after_prepare_x"] = worstFirst;
+    state.counters["jump_to_all_x"] = worstAll;
+    state.counters["denormal_tail_x"] = worstTail;
+    state.counters["denormal_input_x"] = worstTiny;
+}
+} // namespace
+
+BENCHMARK (processBlockSpikes)->Iterations (7)->Unit (benchmark::kMillisecond);

@@ -33,6 +33,33 @@ inline std::vector<std::vector<float>> programme (int numChannels, double sample
     return channels;
 }
 
+/** White noise, uniform in ±level, independent per channel. */
+inline std::vector<std::vector<float>> noise (int numChannels, double sampleRate, double level = 0.5)
+{
+    const auto n = static_cast<size_t> (sampleRate);
+    std::vector<std::vector<float>> channels (static_cast<size_t> (numChannels), std::vector<float> (n));
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        std::uint32_t state = 777u + static_cast<std::uint32_t> (ch);
+        for (auto& x : channels[static_cast<size_t> (ch)])
+        {
+            state = state * 1664525u + 1013904223u;
+            x = static_cast<float> (level * (static_cast<double> (state >> 8) / 8388608.0 - 1.0));
+        }
+    }
+    return channels;
+}
+
+/** A steady sine, the same on every channel. */
+inline std::vector<std::vector<float>> tone (int numChannels, double sampleRate, double hz, double level)
+{
+    const auto n = static_cast<size_t> (sampleRate);
+    std::vector<float> x (n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = static_cast<float> (level * std::sin (6.283185307179586 * hz * static_cast<double> (i) / sampleRate));
+    return std::vector<std::vector<float>> (static_cast<size_t> (numChannels), x);
+}
+
 /** Counter value that, as a rate inverted, reads as nanoseconds per item. */
 inline double nanosecondItems (double items)
 {
