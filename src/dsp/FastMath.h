@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 /* The per-sample functions of the compressor, cheaper than the C library's.
 
@@ -11,109 +9,163 @@
    and bounded. These use the classic reductions (split off a power of two, a short
    series on what is left) and stay within about 1e-13 relative, far below what a float
    sample can hold. All are exact at the points the audio path relies on: expFast (0) == 1,
-   expm1Fast (0) == 0. */
+   expm1Fast (0) == 0.
+
+   Each is written once for a plain double and for the compiler's vector types, without
+   branches, so the kernels run the same arithmetic in every lane. Everything here has
+   internal linkage: the kernels are compiled once per instruction set, and no copy built
+   for one may stand in for another's. */
 namespace zuvocomp::fastmath
+{
+namespace
 {
 namespace detail
 {
-inline double withExponent (std::int64_t biasedExponent) noexcept
+// e^x for |x| < ln 2 / 64 and beyond, by its series in long double: only ever evaluated
+// by the compiler, for the table below.
+constexpr long double seriesExp (long double x)
 {
-    const auto bits = static_cast<std::uint64_t> (biasedExponent) << 52;
-    double d;
-    std::memcpy (&d, &bits, sizeof d);
-    return d;
+    long double sum = 1.0L, term = 1.0L;
+    for (int n = 1; n < 30; ++n)
+    {
+        term *= x / n;
+        sum += term;
+    }
+    return sum;
 }
 
-/** 2^(j / 64) for j = 0..63, computed once when the library loads. */
-struct ExpTable
+struct Exp2Table
 {
     double values[64];
-
-    ExpTable() noexcept
-    {
-        for (int j = 0; j < 64; ++j)
-            values[j] = std::exp2 (j / 64.0);
-    }
 };
 
-inline const ExpTable expTable;
+constexpr Exp2Table makeExp2Table()
+{
+    Exp2Table t {};
+    for (int j = 0; j < 64; ++j)
+        t.values[j] = static_cast<double> (seriesExp (j * 0.693147180559945309417232121458176568L / 64.0L));
+    return t;
+}
+
+/** 2^(j / 64) for j = 0..63, fixed when the library is compiled. */
+constexpr Exp2Table exp2Table = makeExp2Table();
+
+template <typename To, typename From>
+inline To bitCast (From from) noexcept
+{
+    static_assert (sizeof (To) == sizeof (From));
+    To to;
+    __builtin_memcpy (&to, &from, sizeof to);
+    return to;
+}
+
+// GCC drops the vector attribute of a type handed to a class template, so the integer type
+// matching V is found by overloading instead: comparing two vectors gives one.
+inline std::int64_t integerLike (double) noexcept
+{
+    return 0;
+}
+template <typename V>
+auto integerLike (V v) noexcept -> decltype (v < v)
+{
+    return v < v;
+}
+
+inline void tableAt (std::int64_t j, double& out) noexcept
+{
+    out = exp2Table.values[j];
+}
+
+template <typename I, typename V>
+inline void tableAt (I j, V& out) noexcept
+{
+    for (unsigned lane = 0; lane < sizeof (V) / sizeof (double); ++lane)
+        out[lane] = exp2Table.values[j[lane]];
+}
 
 /** Splits x into (64n + j) · ln 2 / 64 + r with n, j whole, 0 ≤ j < 64 and
-        |r| ≤ ln 2 / 128, and returns 2^(n + j/64) together with e^r − 1. Valid for |x| up
-        to several hundred. */
-struct Reduced
+    |r| ≤ ln 2 / 128, and gives 2^(n + j/64) together with e^r − 1. Valid for |x| up to
+    several hundred. */
+template <typename V>
+inline void reduce (V x, V& scale, V& em1) noexcept
 {
-    double scale; // 2^(n + j/64)
-    double em1; // e^r − 1
-};
-
-inline Reduced reduce (double x) noexcept
-{
+    using I = decltype (integerLike (x));
     constexpr double sixtyFourOverLn2 = 92.33248261689366;
     // ln 2 / 64 split so that m · hi is exact for any m we meet (Cody and Waite).
     constexpr double ln2Over64Hi = 6.93147180369123816490e-01 / 64.0;
     constexpr double ln2Over64Lo = 1.90821492927058770002e-10 / 64.0;
-    // Adding 1.5 · 2^52 rounds to the nearest whole number without a library call.
+    // Adding 1.5 · 2^52 rounds to the nearest whole number, which then sits in the low
+    // bits of the sum: no conversion instruction needed (SSE2 has none for 64-bit lanes).
     constexpr double shifter = 6755399441055744.0;
+    constexpr std::int64_t shifterBits = 0x4338000000000000;
 
-    const double m = (x * sixtyFourOverLn2 + shifter) - shifter;
-    const double r = (x - m * ln2Over64Hi) - m * ln2Over64Lo;
+    const V shifted = x * sixtyFourOverLn2 + shifter;
+    const V m = shifted - shifter;
+    const V r = (x - m * ln2Over64Hi) - m * ln2Over64Lo;
 
     // Taylor series of e^r − 1 to r^5; with |r| ≤ 0.0055 the first dropped term is
     // below 1e-14 · |r|.
-    double q = r * (1.0 / 120.0) + 1.0 / 24.0;
+    V q = r * (1.0 / 120.0) + 1.0 / 24.0;
     q = r * q + 1.0 / 6.0;
     q = r * q + 0.5;
     q = r * q + 1.0;
     q = r * q;
 
-    const auto whole = static_cast<std::int64_t> (m);
-    const auto n = whole >> 6; // floor division, also for negative m
-    const auto j = static_cast<int> (whole & 63);
-    return { withExponent (n + 1023) * expTable.values[j], q };
+    // m as a two's complement integer; then j = m mod 64 and n = floor (m / 64), the
+    // division kept on a non-negative number so that the shift is a plain one.
+    const I whole = bitCast<I> (shifted) - shifterBits;
+    const I j = whole & 63;
+    constexpr std::int64_t offset = std::int64_t { 1 } << 20;
+    const I n = ((whole + offset) >> 6) - (offset >> 6);
+    V fraction;
+    tableAt (j, fraction);
+    scale = bitCast<V> ((n + 1023) << 52) * fraction;
+    em1 = q;
 }
 } // namespace detail
 
 /** e^x for |x| ≤ 700. */
-inline double expFast (double x) noexcept
+template <typename V>
+inline V expOf (V x) noexcept
 {
-    const auto [scale, em1] = detail::reduce (x);
+    V scale, em1;
+    detail::reduce (x, scale, em1);
     return scale + scale * em1;
 }
 
 /** e^x − 1 for |x| ≤ 700, accurate near 0 where e^x − 1 would cancel. */
-inline double expm1Fast (double x) noexcept
+template <typename V>
+inline V expm1Of (V x) noexcept
 {
-    const auto [scale, em1] = detail::reduce (x);
+    V scale, em1;
+    detail::reduce (x, scale, em1);
     return scale * em1 + (scale - 1.0);
 }
 
 /** Natural logarithm of a positive, normal, finite x. */
-inline double logFast (double x) noexcept
+template <typename V>
+inline V logOf (V x) noexcept
 {
-    std::uint64_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
+    using I = decltype (detail::integerLike (x));
+    const I bits = detail::bitCast<I> (x);
 
     // x = 2^e · m with m in [√½, √2), so the series below converges fast.
-    constexpr std::uint64_t mantissaMask = (std::uint64_t { 1 } << 52) - 1;
-    constexpr std::uint64_t sqrtTwoMantissa = 0x6a09e667f3bcdULL; // mantissa bits of √2
-    auto e = static_cast<std::int64_t> (bits >> 52) - 1023;
-    std::uint64_t mantissa = bits & mantissaMask;
-    std::int64_t mExponent = 1023;
-    if (mantissa > sqrtTwoMantissa)
-    {
-        mExponent = 1022;
-        ++e;
-    }
-    const std::uint64_t mBits = (static_cast<std::uint64_t> (mExponent) << 52) | mantissa;
-    double m;
-    std::memcpy (&m, &mBits, sizeof m);
+    constexpr std::int64_t mantissaMask = (std::int64_t { 1 } << 52) - 1;
+    constexpr std::int64_t sqrtTwoMantissa = 0x6a09e667f3bcd; // mantissa bits of √2
+    const I mantissa = bits & mantissaMask;
+    // 1 where the mantissa lies above √2: m is then halved and e raised by one.
+    const I above = (mantissa > sqrtTwoMantissa) ? I {} + 1 : I {};
+    const I biasedExponent = ((bits >> 52) & 2047) + above; // e + 1023
+    const V m = detail::bitCast<V> (((1023 - above) << 52) | mantissa);
+    // The exponent as a double, again by placing it in the low bits of 2^52.
+    constexpr std::int64_t twoTo52Bits = 0x4330000000000000;
+    const V e = (detail::bitCast<V> (biasedExponent | twoTo52Bits) - 4503599627370496.0) - 1023.0;
 
     // ln m = 2 atanh s with s = (m − 1) / (m + 1), |s| ≤ 0.1716: the odd series to s^13
     // leaves less than 1e-12 behind.
-    const double s = (m - 1.0) / (m + 1.0);
-    const double s2 = s * s;
-    double t = s2 * (1.0 / 13.0) + 1.0 / 11.0;
+    const V s = (m - 1.0) / (m + 1.0);
+    const V s2 = s * s;
+    V t = s2 * (1.0 / 13.0) + 1.0 / 11.0;
     t = s2 * t + 1.0 / 9.0;
     t = s2 * t + 1.0 / 7.0;
     t = s2 * t + 1.0 / 5.0;
@@ -121,6 +173,20 @@ inline double logFast (double x) noexcept
     t = s2 * t + 1.0;
 
     constexpr double ln2 = 0.6931471805599453;
-    return static_cast<double> (e) * ln2 + 2.0 * s * t;
+    return e * ln2 + 2.0 * s * t;
 }
+
+inline double expFast (double x) noexcept
+{
+    return expOf (x);
+}
+inline double expm1Fast (double x) noexcept
+{
+    return expm1Of (x);
+}
+inline double logFast (double x) noexcept
+{
+    return logOf (x);
+}
+} // namespace
 } // namespace zuvocomp::fastmath

@@ -2,6 +2,9 @@
 
 namespace zuvocomp
 {
+// Internal linkage: the kernels are compiled once per instruction set (see FastMath.h).
+namespace
+{
 /** The static demand D of the gain cell and its slope for an overshoot e (dB above the
     threshold): a soft knee of width w, then k · over · (1 + c · over / 20), a ratio that
     steepens as the overshoot grows. */
@@ -32,4 +35,5 @@ struct GainComputer
         return { over * (k + kc * over), overSlope * (k + 2.0 * kc * over) };
     }
 };
+} // namespace
 } // namespace zuvocomp
