@@ -69,18 +69,28 @@ double shareAboveKnee (const std::vector<std::vector<float>>& source, const zuvo
     return 100.0 * static_cast<double> (above) / static_cast<double> (n);
 }
 
+zuvocomp::kernel::Isa kernelFor (benchmark::State& state, int argument)
+{
+    const auto isa = state.range (argument) == 0 ? zuvocomp::kernel::Isa::baseline : zuvocomp::kernel::Isa::avx2;
+    if (! zuvocomp::kernel::available (isa))
+        state.SkipWithError ("this processor cannot run the kernel");
+    state.SetLabel (zuvocomp::kernel::name (isa));
+    return isa;
+}
+
 // The core alone at the oversampled rate of a 48 kHz host.
 void coreAlone (benchmark::State& state)
 {
     const bool stereo = state.range (0) == 2;
     const int ratio = static_cast<int> (state.range (1));
     const auto kind = static_cast<Material> (state.range (2));
+    const auto isa = kernelFor (state, 3);
     const auto source = material (kind);
     const auto params = settingsFor (kind, ratio);
     constexpr int block = 1024;
     const auto length = source[0].size();
 
-    zuvocomp::Compressor compressor;
+    zuvocomp::Compressor compressor { zuvocomp::drav, isa };
     compressor.prepare (kCoreRate);
     compressor.setParams (params);
     compressor.reset();
@@ -109,8 +119,50 @@ void coreAlone (benchmark::State& state)
     state.counters["max_reduction_db"] = deepest;
     state.counters["above_knee_pct"] = shareAboveKnee (source, params, stereo);
 }
+
+// The gain cell alone, the one serial part of the core, on the stereo levels of the same
+// material: the floor under coreAlone.
+void gainCellAlone (benchmark::State& state)
+{
+    const int ratio = static_cast<int> (state.range (0));
+    const auto kind = static_cast<Material> (state.range (1));
+    const auto isa = kernelFor (state, 2);
+    const auto source = material (kind);
+    const auto params = settingsFor (kind, ratio);
+    constexpr int block = 1024;
+
+    zuvocomp::Compressor compressor { zuvocomp::drav, isa };
+    compressor.prepare (kCoreRate);
+    compressor.setParams (params);
+    compressor.reset();
+
+    // Levels as the core measures them once its input gain has settled.
+    const double inputGain = compressor.getInputGainTarget();
+    std::vector<double> levels (source[0].size());
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = 20.0 * std::log10 (inputGain * std::max (std::abs (source[0][i]), std::abs (source[1][i])) + 1e-6);
+
+    std::vector<double> gains (block);
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        if (position + block > levels.size())
+            position = 0;
+        compressor.runGainCell (levels.data() + position, gains.data(), block);
+        benchmark::DoNotOptimize (gains.data());
+        benchmark::ClobberMemory();
+        position += block;
+    }
+
+    state.counters["ns_per_sample"] =
+        benchmark::Counter (zuvo::bench::nanosecondItems (block),
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK (coreAlone)
-    ->ArgNames ({ "channels", "ratio", "material" })
-    ->ArgsProduct ({ { 2, 1 }, { 0, 4 }, { programme, noise, tone } });
+    ->ArgNames ({ "channels", "ratio", "material", "kernel" })
+    ->ArgsProduct ({ { 2, 1 }, { 0, 4 }, { programme, noise, tone }, { 1, 0 } });
+BENCHMARK (gainCellAlone)
+    ->ArgNames ({ "ratio", "material", "kernel" })
+    ->ArgsProduct ({ { 0, 4 }, { programme, noise, tone }, { 1, 0 } });

@@ -1,3 +1,4 @@
+#include "DelayedDryMix.h"
 #include "ProgrammeSignal.h"
 
 #include <benchmark/benchmark.h>
@@ -44,3 +45,60 @@ void oversamplerUpDown (benchmark::State& state)
 } // namespace
 
 BENCHMARK (oversamplerUpDown)->ArgNames ({ "channels", "block" })->ArgsProduct ({ { 2, 1 }, { 64, 512, 2048 } });
+
+namespace
+{
+// The dry path alone, push and mix with a 49-sample delay, for each way of doing it: the
+// framework's mixer (an interpolating delay line, one sample at a time) and ours.
+void dryPath (benchmark::State& state)
+{
+    const bool framework = state.range (0) == 0;
+    const auto channels = static_cast<int> (state.range (1));
+    const auto block = static_cast<int> (state.range (2));
+    state.SetLabel (framework ? "juce::dsp::DryWetMixer" : "DelayedDryMix");
+
+    juce::dsp::DryWetMixer<float> mixer (256);
+    mixer.prepare ({ 48000.0, static_cast<juce::uint32> (block), static_cast<juce::uint32> (channels) });
+    mixer.setWetLatency (49.0f);
+    mixer.setWetMixProportion (0.7f);
+    mixer.reset();
+    DelayedDryMix ours;
+    ours.prepare (48000.0, block, channels, 49);
+    ours.setWetProportion (0.7f);
+    ours.reset();
+
+    const auto source = zuvo::bench::programme (channels, 48000.0);
+    const auto length = static_cast<int> (source[0].size());
+    juce::AudioBuffer<float> buffer (channels, block);
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        if (position + block > length)
+            position = 0;
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
+
+        if (framework)
+        {
+            juce::dsp::AudioBlock<float> audio (buffer);
+            mixer.pushDrySamples (audio);
+            mixer.mixWetSamples (audio);
+        }
+        else
+        {
+            ours.pushDry (buffer.getArrayOfWritePointers(), channels, 0, block);
+            ours.mixWet (buffer.getArrayOfWritePointers(), channels, 0, block);
+            benchmark::DoNotOptimize (ours.takeLargestMeanSquare (channels, block));
+        }
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        position += block;
+    }
+
+    state.counters["ns_per_sample_ch"] =
+        benchmark::Counter (zuvo::bench::nanosecondItems (block * channels),
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (dryPath)->ArgNames ({ "impl", "channels", "block" })->ArgsProduct ({ { 0, 1 }, { 2, 1 }, { 64, 512 } });

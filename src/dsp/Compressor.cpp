@@ -120,6 +120,18 @@ void Compressor::process (float* left, float* right, int numSamples) noexcept
     run (s, left, right, numSamples);
 }
 
+void Compressor::runGainCell (const double* levelsDb, double* gainsDb, int numSamples) noexcept
+{
+    const auto cell = kernel::gainCellFunction (isa);
+    for (int start = 0; start < numSamples; start += detail::CoreState::chunkSize)
+    {
+        const int n = std::min (detail::CoreState::chunkSize, numSamples - start);
+        std::copy_n (levelsDb + start, n, s.levelDb);
+        cell (s, n);
+        std::copy_n (s.gain, n, gainsDb + start);
+    }
+}
+
 float Compressor::takePeakReductionDb() noexcept
 {
     const float p = s.peakReductionDb;

@@ -37,6 +37,10 @@ public:
     /** Processes in place. right may be null for mono. */
     void process (float* left, float* right, int numSamples) noexcept;
 
+    /** Runs the gain cell alone over levels (dB, input gain applied) and writes its gains:
+        the one serial part of process(), for benchmarks. */
+    void runGainCell (const double* levelsDb, double* gainsDb, int numSamples) noexcept;
+
     /** Largest gain reduction (positive dB) since the last call; resets it. */
     float takePeakReductionDb() noexcept;
 

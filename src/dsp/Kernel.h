@@ -15,12 +15,15 @@ enum class Isa
 };
 
 using ProcessFunction = void (*) (detail::CoreState&, float* left, float* right, int numSamples) noexcept;
+/** The gain cell alone, from the state's levels to its gains, for up to one chunk. */
+using GainCellFunction = void (*) (detail::CoreState&, int numSamples) noexcept;
 
 /** True if this build has the kernel and this processor can run it. */
 bool available (Isa isa) noexcept;
 
 /** The kernel for isa; baseline if that one is not available. */
 ProcessFunction function (Isa isa) noexcept;
+GainCellFunction gainCellFunction (Isa isa) noexcept;
 
 /** The fastest available kernel, unless the environment variable ZUVO_DSP_KERNEL is
     "baseline", which keeps every new compressor on the default build (for testing it on
@@ -32,9 +35,11 @@ const char* name (Isa isa) noexcept;
 namespace baseline
 {
 void process (detail::CoreState&, float* left, float* right, int numSamples) noexcept;
-}
+void gainCell (detail::CoreState&, int numSamples) noexcept;
+} // namespace baseline
 namespace avx2
 {
 void process (detail::CoreState&, float* left, float* right, int numSamples) noexcept;
-}
+void gainCell (detail::CoreState&, int numSamples) noexcept;
+} // namespace avx2
 } // namespace zuvocomp::kernel

@@ -60,7 +60,7 @@ inline Vec loadFloats (const float* p) noexcept
 {
     FloatVec f;
     std::memcpy (&f, p, sizeof f);
-    return __builtin_convertvector (f, Vec);
+    return __builtin_convertvector(f, Vec);
 }
 inline Vec vmin (Vec a, Vec b) noexcept
 {
@@ -110,10 +110,18 @@ struct Glide
 void measureLevels (CoreState& s, const float* left, const float* right, int n) noexcept
 {
     const int padded = roundUp (n);
-    alignas (64) float inL[chunkSize + lanes] {}, inR[chunkSize + lanes] {};
-    std::memcpy (inL, left, sizeof (float) * static_cast<size_t> (n));
+    alignas (64) float inL[chunkSize + lanes], inR[chunkSize + lanes];
+    for (int i = 0; i < n; ++i)
+        inL[i] = left[i];
+    for (int i = n; i < padded; ++i)
+        inL[i] = 0.0f;
     if (right != nullptr)
-        std::memcpy (inR, right, sizeof (float) * static_cast<size_t> (n));
+    {
+        for (int i = 0; i < n; ++i)
+            inR[i] = right[i];
+        for (int i = n; i < padded; ++i)
+            inR[i] = 0.0f;
+    }
 
     alignas (64) double gains[chunkSize + lanes];
     Glide { s.gainSmoothCoeff, (1.0 - s.gainSmoothCoeff) * s.inputGainTarget }.fill (s.inputGain, gains, n);
@@ -372,34 +380,39 @@ void render (CoreState& s, float* left, float* right, int n) noexcept
             store (s.input[ch] + i, mm / (s.saturationScale * mm + s.saturationOffset));
         }
 
-    // DC blocker, h = y − y_prev + pole · h_prev per channel, and output gain.
+    // DC blocker, h = y − y_prev + pole · h_prev per channel, and output gain. The two
+    // channels' recurrences share one loop so that they run side by side.
     alignas (64) double gains[chunkSize + lanes];
     Glide { s.gainSmoothCoeff, (1.0 - s.gainSmoothCoeff) * s.outputGainTarget }.fill (s.outputGain, gains, n);
     const double pole = s.dcCoeff;
-    double inL = s.dcInL, outL = s.dcOutL;
-    for (int i = 0; i < n; ++i)
+    double inL = s.dcInL, outL = s.dcOutL, inR = s.dcInR, outR = s.dcOutR;
+    if (right != nullptr)
     {
-        const double y = s.input[0][i];
-        outL = y - inL + pole * outL;
-        inL = y;
-        left[i] = static_cast<float> (gains[i] * outL);
+        for (int i = 0; i < n; ++i)
+        {
+            const double yL = s.input[0][i], yR = s.input[1][i];
+            outL = yL - inL + pole * outL;
+            outR = yR - inR + pole * outR;
+            inL = yL;
+            inR = yR;
+            left[i] = static_cast<float> (gains[i] * outL);
+            right[i] = static_cast<float> (gains[i] * outR);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double y = s.input[0][i];
+            outL = y - inL + pole * outL;
+            inL = y;
+            left[i] = static_cast<float> (gains[i] * outL);
+        }
     }
     s.dcInL = inL;
     s.dcOutL = outL;
-
-    if (right != nullptr)
-    {
-        double inR = s.dcInR, outR = s.dcOutR;
-        for (int i = 0; i < n; ++i)
-        {
-            const double y = s.input[1][i];
-            outR = y - inR + pole * outR;
-            inR = y;
-            right[i] = static_cast<float> (gains[i] * outR);
-        }
-        s.dcInR = inR;
-        s.dcOutR = outR;
-    }
+    s.dcInR = inR;
+    s.dcOutR = outR;
 
     double lowest = 0.0;
     for (int lane = 0; lane < lanes; ++lane)
@@ -429,5 +442,10 @@ void process (CoreState& s, float* left, float* right, int numSamples) noexcept
         s.gainDb = 0.0;
     if (s.fatigue < 1e-9)
         s.fatigue = 0.0;
+}
+void gainCell (CoreState& s, int numSamples) noexcept
+{
+    ThresholdShift next { s.fatigueThresholdDb * s.fatigue, 0.0 };
+    runGainCell (s, numSamples, next);
 }
 } // namespace zuvocomp::kernel::ZUVO_KERNEL_ISA

@@ -31,6 +31,15 @@ ProcessFunction function (Isa isa) noexcept
     return baseline::process;
 }
 
+GainCellFunction gainCellFunction (Isa isa) noexcept
+{
+#if ZUVO_HAVE_AVX2_KERNEL
+    if (isa == Isa::avx2 && available (isa))
+        return avx2::gainCell;
+#endif
+    return baseline::gainCell;
+}
+
 Isa preferred() noexcept
 {
     static const Isa choice = []

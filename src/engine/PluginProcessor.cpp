@@ -133,10 +133,9 @@ void ZuvoCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     setLatencySamples (juce::roundToInt (latency));
 
     // The mixer gets the clamped block size too: a host announcing 0 and then sending
-    // audio must not make it write past its buffers.
-    dryWet.prepare ({ sampleRate, static_cast<juce::uint32> (maxBlockSize), static_cast<juce::uint32> (numChannels) });
-    dryWet.setWetLatency (latency);
-    dryWet.reset();
+    // audio must not make it write past its buffers. The latency is a whole number of
+    // samples (integer latency mode), so the dry path is a plain delay.
+    dryWet.prepare (sampleRate, maxBlockSize, static_cast<int> (numChannels), juce::roundToInt (latency));
 
     compressor.prepare (2.0 * sampleRate);
     compressor.reset();
@@ -170,19 +169,6 @@ float ZuvoCompAudioProcessor::value (const char* id, float fallback) const noexc
     // Looked up by ID every block; the state's table is keyed by reference, so this allocates nothing.
     const auto* parameter = apvts.getParameter (id);
     return parameter != nullptr ? plainValue (*parameter, fallback) : fallback;
-}
-
-void ZuvoCompAudioProcessor::replaceNonFinite (juce::AudioBuffer<float>& buffer,
-                                               int numChannels,
-                                               int numSamples) noexcept
-{
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (data[i]))
-                data[i] = 0.0f;
-    }
 }
 
 void ZuvoCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -220,12 +206,8 @@ void ZuvoCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
         channels = preparedChannels;
     }
 
-    // A NaN or infinity would otherwise live on in the filters, the mixer's delay line and
-    // the compressor's state; silence in its place lets everything recover at once.
-    replaceNonFinite (buffer, channels, n);
-
     compressor.setParams (currentParams());
-    dryWet.setWetMixProportion (bypassed ? 0.0f : currentWetProportion());
+    dryWet.setWetProportion (bypassed ? 0.0f : currentWetProportion());
 
     // Playback starts at the settings of its first block rather than gliding to them from
     // whatever came before, which may be the defaults if the host loaded its session after
@@ -239,15 +221,17 @@ void ZuvoCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
         startAtSettings = false;
     }
 
-    juce::dsp::AudioBlock<float> whole (
-        buffer.getArrayOfWritePointers(), static_cast<size_t> (channels), static_cast<size_t> (n));
+    float* const* data = buffer.getArrayOfWritePointers();
+    juce::dsp::AudioBlock<float> whole (data, static_cast<size_t> (channels), static_cast<size_t> (n));
 
     for (int start = 0; start < n; start += maxBlockSize)
     {
         const int len = juce::jmin (maxBlockSize, n - start);
         auto block = whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (len));
 
-        dryWet.pushDrySamples (block);
+        // Also replaces NaN and infinities with silence: they would otherwise live on in
+        // the filters, the dry delay and the compressor's state.
+        dryWet.pushDry (data, channels, start, len);
         auto up = oversampling->processSamplesUp (block);
         // The oversampler hands back every channel it was prepared for; a one-channel block
         // after a stereo prepare would otherwise pass the right channel's previous output.
@@ -255,21 +239,15 @@ void ZuvoCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
                             block.getNumChannels() > 1 ? up.getChannelPointer (1) : nullptr,
                             static_cast<int> (up.getNumSamples()));
         oversampling->processSamplesDown (block);
-        dryWet.mixWetSamples (block);
+        dryWet.mixWet (data, channels, start, len);
     }
 
     const float peak = compressor.takePeakReductionDb();
     if (peak > meterGainReductionDb.load())
         meterGainReductionDb.store (peak);
 
-    float power = 0.0f;
-    if (! buffer.hasBeenCleared())
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const float r = buffer.getRMSLevel (ch, 0, n);
-            power = juce::jmax (power, r * r);
-        }
-
+    // The largest per-channel mean square of the output, summed while mixing.
+    const float power = dryWet.takeLargestMeanSquare (channels, n);
     if (power > meterOutputPower.load())
         meterOutputPower.store (power);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Compressor.h"
+#include "DelayedDryMix.h"
 
 /** The ratio choices, shared by the parameter and the editor's buttons: a button's
     position in this list is its choice index (zuvo::engine::kRatioChoices). */
@@ -65,11 +66,10 @@ private:
     float currentWetProportion() const noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
     float value (const char* id, float fallback) const noexcept; // plain, as the audio hears it
-    static void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
     zuvocomp::Compressor compressor { zuvocomp::drav };
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
-    juce::dsp::DryWetMixer<float> dryWet { 256 };
+    DelayedDryMix dryWet;
     int maxBlockSize = 512;
     int preparedChannels = 0; // channels the oversampler and mixer were built for
     bool startAtSettings = false; // the first block after a prepare jumps to its settings
