@@ -26,6 +26,12 @@ packages=(
     help2man lintian fakeroot
 )
 
+# Other compressors, only for bench/compare-lv2.sh to measure against; nothing builds or
+# runs with them.
+if [ "${ZUVO_COMPARISON_PLUGINS:-0}" = "1" ]; then
+    packages+=(x42-plugins zam-plugins calf-plugins lsp-plugins-lv2)
+fi
+
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}"

@@ -22,6 +22,12 @@ run_suite() {
 }
 
 run_suite release
+# The release suite once more on the compressor kernels built for the default x86-64
+# target, which it would otherwise only reach on processors without AVX2.
+started=$SECONDS
+ZUVO_DSP_KERNEL=baseline xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
+    ctest --preset release --parallel "$(nproc)"
+echo "== release suite on the baseline kernels: passed in $((SECONDS - started)) s"
 if [ "${ZUVO_SANITIZERS:-1}" != "0" ]; then
     run_suite asan
     run_suite tsan

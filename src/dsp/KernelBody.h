@@ -388,16 +388,23 @@ void render (CoreState& s, float* left, float* right, int n) noexcept
     double inL = s.dcInL, outL = s.dcOutL, inR = s.dcInR, outR = s.dcOutR;
     if (right != nullptr)
     {
+        // Left and right side by side in one pair of lanes, each computed as the mono loop
+        // below computes the left.
+        using Pair = double __attribute__ ((vector_size (16)));
+        Pair in { inL, inR }, out { outL, outR };
         for (int i = 0; i < n; ++i)
         {
-            const double yL = s.input[0][i], yR = s.input[1][i];
-            outL = yL - inL + pole * outL;
-            outR = yR - inR + pole * outR;
-            inL = yL;
-            inR = yR;
-            left[i] = static_cast<float> (gains[i] * outL);
-            right[i] = static_cast<float> (gains[i] * outR);
+            const Pair y { s.input[0][i], s.input[1][i] };
+            out = y - in + pole * out;
+            in = y;
+            const Pair scaled = gains[i] * out;
+            left[i] = static_cast<float> (scaled[0]);
+            right[i] = static_cast<float> (scaled[1]);
         }
+        inL = in[0];
+        inR = in[1];
+        outL = out[0];
+        outR = out[1];
     }
     else
     {

@@ -60,7 +60,8 @@ TEST (DelayedDryMix, GivesTheFrameworkMixersAudio)
     {
         SCOPED_TRACE (tc.name);
         juce::dsp::DryWetMixer<float> reference (256);
-        reference.prepare ({ tc.rate, static_cast<juce::uint32> (tc.maxBlock), static_cast<juce::uint32> (tc.channels) });
+        reference.prepare (
+            { tc.rate, static_cast<juce::uint32> (tc.maxBlock), static_cast<juce::uint32> (tc.channels) });
         reference.setWetLatency (static_cast<float> (kLatency));
         reference.reset();
         DelayedDryMix mix;

@@ -1,0 +1,299 @@
+// Times installed LV2 plug-ins in one harness: each plug-in is instantiated through lilv at
+// the given rate, fed the same programme material in blocks of the given size, and timed
+// block by block; the figure is the median block's cost per sample per channel, which other
+// programs on a busy machine hardly move. Plug-ins run at their default settings.
+//
+//   zuvo_lv2_compare [--rate R] [--block N] [--seconds S] URI...
+//
+// prints one line per URI: uri, audio channels, ns per sample per channel, real-time factor.
+
+#include "ProgrammeSignal.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+/** The host side of urid:map and urid:unmap. */
+struct UridTable
+{
+    std::map<std::string, LV2_URID> ids;
+    std::vector<std::string> names { "" };
+
+    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
+    {
+        auto& self = *static_cast<UridTable*> (handle);
+        const auto found = self.ids.find (uri);
+        if (found != self.ids.end())
+            return found->second;
+        self.names.emplace_back (uri);
+        return self.ids[uri] = static_cast<LV2_URID> (self.names.size() - 1);
+    }
+
+    static const char* unmap (LV2_URID_Unmap_Handle handle, LV2_URID id)
+    {
+        const auto& self = *static_cast<UridTable*> (handle);
+        return id < self.names.size() ? self.names[id].c_str() : nullptr;
+    }
+};
+
+int quietLog (LV2_Log_Handle, LV2_URID, const char*, ...)
+{
+    return 0;
+}
+int quietLogV (LV2_Log_Handle, LV2_URID, const char*, va_list)
+{
+    return 0;
+}
+
+// Work a plug-in schedules is done at once; compressors at their defaults schedule none.
+struct Worker
+{
+    const LV2_Worker_Interface* interface = nullptr;
+    LV2_Handle instance = nullptr;
+
+    static LV2_Worker_Status respond (LV2_Worker_Respond_Handle handle, uint32_t size, const void* data)
+    {
+        auto& self = *static_cast<Worker*> (handle);
+        if (self.interface != nullptr && self.interface->work_response != nullptr)
+            return self.interface->work_response (self.instance, size, data);
+        return LV2_WORKER_SUCCESS;
+    }
+
+    static LV2_Worker_Status schedule (LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data)
+    {
+        auto& self = *static_cast<Worker*> (handle);
+        if (self.interface != nullptr && self.interface->work != nullptr)
+            return self.interface->work (self.instance, respond, handle, size, data);
+        return LV2_WORKER_SUCCESS;
+    }
+};
+
+struct Result
+{
+    int channels = 0;
+    double nsPerSampleChannel = 0.0, realTimeFactor = 0.0;
+    std::string problem;
+};
+
+Result measure (LilvWorld* world, const char* uri, double rate, int block, double seconds)
+{
+    Result result;
+    LilvNode* uriNode = lilv_new_uri (world, uri);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uriNode);
+    lilv_node_free (uriNode);
+    if (plugin == nullptr)
+    {
+        result.problem = "not installed";
+        return result;
+    }
+
+    UridTable urids;
+    LV2_URID_Map map { &urids, UridTable::map };
+    LV2_URID_Unmap unmap { &urids, UridTable::unmap };
+    LV2_Log_Log log { nullptr, quietLog, quietLogV };
+    Worker worker;
+    LV2_Worker_Schedule schedule { &worker, Worker::schedule };
+
+    const auto rateValue = static_cast<float> (rate);
+    const auto blockValue = static_cast<int32_t> (block);
+    const LV2_URID intType = UridTable::map (&urids, LV2_ATOM__Int);
+    const LV2_URID floatType = UridTable::map (&urids, LV2_ATOM__Float);
+    const LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, UridTable::map (&urids, LV2_PARAMETERS__sampleRate), sizeof (float), floatType, &rateValue },
+        { LV2_OPTIONS_INSTANCE, 0, UridTable::map (&urids, LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &blockValue },
+        { LV2_OPTIONS_INSTANCE, 0, UridTable::map (&urids, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &blockValue },
+        { LV2_OPTIONS_INSTANCE, 0, UridTable::map (&urids, LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType, &blockValue },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+
+    const LV2_Feature mapFeature { LV2_URID__map, &map }, unmapFeature { LV2_URID__unmap, &unmap },
+        logFeature { LV2_LOG__log, &log }, optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) },
+        boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr }, fixedFeature { LV2_BUF_SIZE__fixedBlockLength, nullptr },
+        scheduleFeature { LV2_WORKER__schedule, &schedule };
+    const LV2_Feature* features[] = { &mapFeature,     &unmapFeature, &logFeature,      &optionsFeature,
+                                      &boundedFeature, &fixedFeature, &scheduleFeature, nullptr };
+
+    LilvInstance* instance = lilv_plugin_instantiate (plugin, rate, features);
+    if (instance == nullptr)
+    {
+        result.problem = "could not be instantiated";
+        return result;
+    }
+    worker.instance = lilv_instance_get_handle (instance);
+    worker.interface = static_cast<const LV2_Worker_Interface*> (lilv_instance_get_extension_data (instance, LV2_WORKER__interface));
+
+    LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
+    LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+    LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
+    LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+
+    const uint32_t numPorts = lilv_plugin_get_num_ports (plugin);
+    std::vector<float> controls (numPorts, 0.0f);
+    std::vector<std::vector<float>> audioInputs, audioOutputs, otherBuffers;
+    std::vector<std::vector<uint64_t>> atomBuffers; // 8-byte aligned
+    std::vector<bool> atomIsOutput;
+    std::vector<uint32_t> inputIndices, outputIndices;
+    constexpr uint32_t atomCapacity = 8192;
+
+    for (uint32_t i = 0; i < numPorts; ++i)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i);
+        const bool isInput = lilv_port_is_a (plugin, port, inputClass);
+        if (lilv_port_is_a (plugin, port, audioClass))
+        {
+            auto& list = isInput ? audioInputs : audioOutputs;
+            list.emplace_back (static_cast<size_t> (block), 0.0f);
+            (isInput ? inputIndices : outputIndices).push_back (i);
+            lilv_instance_connect_port (instance, i, list.back().data());
+        }
+        else if (lilv_port_is_a (plugin, port, controlClass))
+        {
+            LilvNode* defaultValue = nullptr;
+            lilv_port_get_range (plugin, port, &defaultValue, nullptr, nullptr);
+            if (defaultValue != nullptr)
+            {
+                controls[i] = lilv_node_as_float (defaultValue);
+                lilv_node_free (defaultValue);
+            }
+            lilv_instance_connect_port (instance, i, &controls[i]);
+        }
+        else if (lilv_port_is_a (plugin, port, atomClass))
+        {
+            atomBuffers.emplace_back (atomCapacity / 8 + 2, 0);
+            atomIsOutput.push_back (! isInput);
+            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers.back().data());
+            // An input gets an empty sequence, an output room to write into (renewed before
+            // every block).
+            sequence->atom.size = isInput ? sizeof (LV2_Atom_Sequence_Body) : atomCapacity;
+            sequence->atom.type = UridTable::map (&urids, isInput ? LV2_ATOM__Sequence : LV2_ATOM__Chunk);
+            lilv_instance_connect_port (instance, i, sequence);
+        }
+        else
+        {
+            otherBuffers.emplace_back (static_cast<size_t> (block), 0.0f); // CV and the like: silence
+            lilv_instance_connect_port (instance, i, otherBuffers.back().data());
+        }
+    }
+
+    for (auto* node : { audioClass, controlClass, atomClass, inputClass })
+        lilv_node_free (node);
+
+    // The main signal on as many inputs as there are outputs; further inputs (side chains)
+    // stay silent.
+    result.channels = static_cast<int> (std::min (audioInputs.size(), audioOutputs.size()));
+    if (result.channels == 0)
+    {
+        lilv_instance_free (instance);
+        result.problem = "has no audio input and output";
+        return result;
+    }
+
+    const LV2_URID chunkType = UridTable::map (&urids, LV2_ATOM__Chunk);
+    const auto source = zuvo::bench::programme (result.channels, rate, 0.5);
+    const auto length = source[0].size();
+    lilv_instance_activate (instance);
+
+    const auto blocks = std::max<size_t> (50, static_cast<size_t> (seconds * rate / block));
+    const size_t warmUp = blocks / 10;
+    std::vector<double> times;
+    times.reserve (blocks);
+    size_t position = 0;
+    for (size_t b = 0; b < blocks + warmUp; ++b)
+    {
+        if (position + static_cast<size_t> (block) > length)
+            position = 0;
+        for (int ch = 0; ch < result.channels; ++ch)
+            std::copy_n (source[static_cast<size_t> (ch)].begin() + static_cast<std::ptrdiff_t> (position),
+                         block,
+                         audioInputs[static_cast<size_t> (ch)].begin());
+        for (size_t a = 0; a < atomBuffers.size(); ++a)
+            if (atomIsOutput[a])
+            {
+                auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[a].data());
+                sequence->atom.size = atomCapacity;
+                sequence->atom.type = chunkType;
+            }
+
+        const auto t0 = std::chrono::steady_clock::now();
+        lilv_instance_run (instance, static_cast<uint32_t> (block));
+        const auto t1 = std::chrono::steady_clock::now();
+        if (b >= warmUp)
+            times.push_back (std::chrono::duration<double> (t1 - t0).count());
+        position += static_cast<size_t> (block);
+    }
+
+    lilv_instance_deactivate (instance);
+    lilv_instance_free (instance);
+
+    std::nth_element (times.begin(), times.begin() + static_cast<std::ptrdiff_t> (times.size() / 2), times.end());
+    const double median = times[times.size() / 2];
+    result.nsPerSampleChannel = median * 1.0e9 / (block * result.channels);
+    result.realTimeFactor = block / rate / median;
+    return result;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    double rate = 48000.0, seconds = 4.0;
+    int block = 512;
+    std::vector<const char*> uris;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--rate") == 0 && i + 1 < argc)
+            rate = std::atof (argv[++i]);
+        else if (std::strcmp (argv[i], "--block") == 0 && i + 1 < argc)
+            block = std::atoi (argv[++i]);
+        else if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
+            seconds = std::atof (argv[++i]);
+        else
+            uris.push_back (argv[i]);
+    }
+    if (uris.empty() || rate <= 0.0 || block <= 0)
+    {
+        std::fprintf (stderr, "usage: %s [--rate R] [--block N] [--seconds S] URI...\n", argv[0]);
+        return 2;
+    }
+
+    // As a host's audio thread would run: denormals flushed.
+    _mm_setcsr (_mm_getcsr() | 0x8040);
+
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all (world);
+    int failures = 0;
+    for (const char* uri : uris)
+    {
+        const auto r = measure (world, uri, rate, block, seconds);
+        if (! r.problem.empty())
+        {
+            std::printf ("%s\t-\t-\t-\t%s\n", uri, r.problem.c_str());
+            ++failures;
+            continue;
+        }
+        std::printf ("%s\t%d\t%.1f\t%.0f\n", uri, r.channels, r.nsPerSampleChannel, r.realTimeFactor);
+        std::fflush (stdout);
+    }
+    lilv_world_free (world);
+    return failures == 0 ? 0 : 1;
+}
