@@ -120,17 +120,38 @@ Result measure (LilvWorld* world, const char* uri, double rate, int block, doubl
     const LV2_URID intType = UridTable::map (&urids, LV2_ATOM__Int);
     const LV2_URID floatType = UridTable::map (&urids, LV2_ATOM__Float);
     const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, UridTable::map (&urids, LV2_PARAMETERS__sampleRate), sizeof (float), floatType, &rateValue },
-        { LV2_OPTIONS_INSTANCE, 0, UridTable::map (&urids, LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &blockValue },
-        { LV2_OPTIONS_INSTANCE, 0, UridTable::map (&urids, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &blockValue },
-        { LV2_OPTIONS_INSTANCE, 0, UridTable::map (&urids, LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType, &blockValue },
+        { LV2_OPTIONS_INSTANCE,
+          0,
+          UridTable::map (&urids, LV2_PARAMETERS__sampleRate),
+          sizeof (float),
+          floatType,
+          &rateValue },
+        { LV2_OPTIONS_INSTANCE,
+          0,
+          UridTable::map (&urids, LV2_BUF_SIZE__minBlockLength),
+          sizeof (int32_t),
+          intType,
+          &blockValue },
+        { LV2_OPTIONS_INSTANCE,
+          0,
+          UridTable::map (&urids, LV2_BUF_SIZE__maxBlockLength),
+          sizeof (int32_t),
+          intType,
+          &blockValue },
+        { LV2_OPTIONS_INSTANCE,
+          0,
+          UridTable::map (&urids, LV2_BUF_SIZE__nominalBlockLength),
+          sizeof (int32_t),
+          intType,
+          &blockValue },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
 
     const LV2_Feature mapFeature { LV2_URID__map, &map }, unmapFeature { LV2_URID__unmap, &unmap },
-        logFeature { LV2_LOG__log, &log }, optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) },
-        boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr }, fixedFeature { LV2_BUF_SIZE__fixedBlockLength, nullptr },
-        scheduleFeature { LV2_WORKER__schedule, &schedule };
+        logFeature { LV2_LOG__log, &log },
+        optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) },
+        boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr },
+        fixedFeature { LV2_BUF_SIZE__fixedBlockLength, nullptr }, scheduleFeature { LV2_WORKER__schedule, &schedule };
     const LV2_Feature* features[] = { &mapFeature,     &unmapFeature, &logFeature,      &optionsFeature,
                                       &boundedFeature, &fixedFeature, &scheduleFeature, nullptr };
 
@@ -141,7 +162,8 @@ Result measure (LilvWorld* world, const char* uri, double rate, int block, doubl
         return result;
     }
     worker.instance = lilv_instance_get_handle (instance);
-    worker.interface = static_cast<const LV2_Worker_Interface*> (lilv_instance_get_extension_data (instance, LV2_WORKER__interface));
+    worker.interface =
+        static_cast<const LV2_Worker_Interface*> (lilv_instance_get_extension_data (instance, LV2_WORKER__interface));
 
     LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
     LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);

@@ -27,7 +27,7 @@ if [ ! -x "$harness" ]; then
 fi
 
 # Our bundle from the build, ahead of anything installed.
-ours_dir=$(find "$build/src/plugin" -type d -name LV2 -path '*artefacts*' 2>/dev/null | head -n 1 || true)
+ours_dir=$(find "$(realpath "$build")/src/plugin" -type d -name LV2 -path '*artefacts*' 2>/dev/null | head -n 1 || true)
 export LV2_PATH="${ours_dir:+$ours_dir:}${LV2_PATH:-$HOME/.lv2:/usr/local/lib/lv2:/usr/lib/lv2}"
 
 if [ "$#" -gt 0 ]; then

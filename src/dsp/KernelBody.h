@@ -296,11 +296,15 @@ void runSegment (CoreState& s, int start, int n, ThresholdShift& next) noexcept
 
     for (int j = 0; j < n; ++j)
     {
+        // G = a·g0 − φ(δ) with δ = λ·g0 + k, the first-order part gathered into one
+        // multiply-add on g0 so that only the higher orders wait for δ.
         const double g0 = g;
-        const double delta = (a + slope) * g0 + (shift - x.cRef[j]);
+        const double lambda = a + slope, k = shift - x.cRef[j];
+        const double linearSlope = a - x.f1[j] * lambda, linearOffset = x.f0[j] + x.f1[j] * k;
+        const double delta = lambda * g0 + k;
         const double delta2 = delta * delta;
-        const double phi = (x.f0[j] + delta * x.f1[j]) + delta2 * ((x.f2[j] + delta * x.f3[j]) + delta2 * x.f4[j]);
-        double gain = a * g0 - phi;
+        const double higher = (x.f2[j] + delta * x.f3[j]) + delta2 * x.f4[j];
+        double gain = (linearSlope * g0 - linearOffset) - delta2 * higher;
 
         const double reach = delta < 0.0 ? -delta : delta;
         if (! (gain >= g0 && reach <= x.reach[j] && x.c5[j] * (delta2 * delta2) * reach <= expansionTolerance))
