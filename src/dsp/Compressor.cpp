@@ -16,17 +16,12 @@ inline double onePole (double seconds, double fs) noexcept
 } // namespace
 
 Compressor::Compressor (const Voicing& voicingToUse, kernel::Isa kernelIsa) noexcept
-    : voicing (voicingToUse)
+    : voicing (voicingToUse),
+      isa (kernel::available (kernelIsa) ? kernelIsa : kernel::Isa::baseline),
+      run (kernel::function (isa))
 {
-    useKernel (kernelIsa);
     s.fatigueThresholdDb = voicing.fatigueThresholdDb;
     s.releaseBase = voicing.releaseBase;
-}
-
-void Compressor::useKernel (kernel::Isa kernelIsa) noexcept
-{
-    isa = kernel::available (kernelIsa) ? kernelIsa : kernel::Isa::baseline;
-    run = kernel::function (isa);
 }
 
 void Compressor::prepare (double newSampleRate) noexcept

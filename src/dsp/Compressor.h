@@ -18,12 +18,9 @@ namespace zuvocomp
 class Compressor
 {
 public:
+    /** isa chooses the build of the kernels (baseline if this processor cannot run it);
+        tests and benchmarks pick one, everyone else takes the preferred. */
     explicit Compressor (const Voicing& voicingToUse = drav, kernel::Isa isa = kernel::preferred()) noexcept;
-
-    /** Switches to another build of the kernels (baseline if isa is not available); the
-        state carries over. For tests and benchmarks. */
-    void useKernel (kernel::Isa isa) noexcept;
-    kernel::Isa getKernel() const noexcept { return isa; }
 
     /** Recomputes every coefficient for the given rate; keeps the running state. */
     void prepare (double newSampleRate) noexcept;

@@ -142,7 +142,7 @@ void measureLevels (CoreState& s, const float* left, const float* right, int n) 
 //==============================================================================
 // The gain cell. Each sample solves G = a·g0 − (1 − a)·D(G) for its gain G, where g0 is the
 // previous sample's gain and D the demand at the overshoot level + G − threshold. The
-// specification's way is four Newton steps from g0, each waiting on a division: about 100
+// algorithm's own way is four Newton steps from g0, each waiting on a division: about 100
 // cycles a sample, all on the chain from one sample's gain to the next.
 //
 // Here, while the release coefficient a holds (it is refreshed every 32 samples, so for up
@@ -153,7 +153,7 @@ void measureLevels (CoreState& s, const float* left, const float* right, int n) 
 // φ(c) = m·D(u(c)) as a fourth-degree polynomial in c about a point near where c will be;
 // the chain then evaluates G = a·g0 − φ(c), a handful of multiply-adds. A sample whose c
 // lands too far from its expansion point, whose solution crosses into another piece of the
-// knee, or that attacks instead of releasing (then G < g0), is solved the specification's
+// knee, or that attacks instead of releasing (then G < g0), is solved the algorithm's own
 // way; the same happens to any sample the expansion cannot vouch for to 1e-15 dB.
 
 /** The demand and its derivatives in u: 0 below the knee (u < 0), a quartic in the knee
@@ -240,7 +240,7 @@ void expand (const Curve& curve,
     }
 }
 
-/** The specification's solve: four Newton steps from g0, stopping once a step is below
+/** The algorithm's own solve: four Newton steps from g0, stopping once a step is below
     1e-6 dB (Newton converges quadratically here, |F''| / 2|F'| stays below 30 for any
     setting and rate, so the steps still to come could move G by less than 1e-10 dB). */
 double solveByNewton (const CoreState& s, double base, double g0, double releaseCoeff) noexcept
