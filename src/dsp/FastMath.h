@@ -117,7 +117,7 @@ inline void reduce (V x, V& scale, V& em1) noexcept
     const I j = whole & 63;
     constexpr std::int64_t offset = std::int64_t { 1 } << 20;
     const I n = ((whole + offset) >> 6) - (offset >> 6);
-    V fraction;
+    V fraction {};
     tableAt (j, fraction);
     scale = bitCast<V> ((n + 1023) << 52) * fraction;
     em1 = q;

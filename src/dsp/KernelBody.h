@@ -62,17 +62,36 @@ inline Vec loadFloats (const float* p) noexcept
     std::memcpy (&f, p, sizeof f);
     return __builtin_convertvector(f, Vec);
 }
+// a < b ? a : b, lane by lane. The compiler does not always see that this is one minpd
+// (maxpd for the other), and without SSE4.1 a blend costs three instructions more.
 inline Vec vmin (Vec a, Vec b) noexcept
 {
+#if defined(__AVX2__)
+    return __builtin_ia32_minpd256 (a, b);
+#elif defined(__SSE2__)
+    return __builtin_ia32_minpd (a, b);
+#else
     return a < b ? a : b;
+#endif
 }
 inline Vec vmax (Vec a, Vec b) noexcept
 {
+#if defined(__AVX2__)
+    return __builtin_ia32_maxpd256 (a, b);
+#elif defined(__SSE2__)
+    return __builtin_ia32_maxpd (a, b);
+#else
     return a > b ? a : b;
+#endif
 }
 inline Vec vabs (Vec a) noexcept
 {
-    return a < 0.0 ? -a : a;
+    using Bits = unsigned long long __attribute__ ((vector_size (sizeof (Vec))));
+    Bits bits;
+    std::memcpy (&bits, &a, sizeof bits);
+    bits &= 0x7fffffffffffffffull; // the sign bit cleared
+    std::memcpy (&a, &bits, sizeof a);
+    return a;
 }
 inline double smin (double a, double b) noexcept
 {

@@ -27,6 +27,8 @@ foreach(line IN LISTS lines)
     endif()
     if(line MATCHES "^[0-9a-f]+ T zuvocomp::kernel::avx2::(process|gainCell)\\(")
         math(EXPR entry_points "${entry_points} + 1")
+    elseif(line MATCHES " V DW\\.ref\\.__gxx_personality_v0$")
+        # The unwinder's pointer to the C++ personality routine: data, the same in every object.
     else()
         message(SEND_ERROR "shared symbol in the AVX2 kernel object: ${line}")
     endif()
