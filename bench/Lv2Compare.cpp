@@ -7,6 +7,7 @@
 //
 // prints one line per URI: uri, audio channels, ns per sample per channel, real-time factor.
 
+#include "Median.h"
 #include "ProgrammeSignal.h"
 
 #include <lilv/lilv.h>
@@ -268,8 +269,7 @@ Result measure (LilvWorld* world, const char* uri, double rate, int block, doubl
     lilv_instance_deactivate (instance);
     lilv_instance_free (instance);
 
-    std::nth_element (times.begin(), times.begin() + static_cast<std::ptrdiff_t> (times.size() / 2), times.end());
-    const double median = times[times.size() / 2];
+    const double median = zuvo::bench::median (times);
     result.nsPerSampleChannel = median * 1.0e9 / (block * result.channels);
     result.realTimeFactor = block / rate / median;
     return result;

@@ -242,7 +242,7 @@ void processBlockSpikes (benchmark::State& state)
     }
 
     auto sorted = fastest;
-    const double typical = median (sorted);
+    const double typical = zuvo::bench::median (sorted);
     double worst = 0.0, worstFirst = 0.0, worstAll = 0.0, worstTail = 0.0, worstTiny = 0.0;
     for (int b = 0; b < SpikePlan::blocks; ++b)
     {
