@@ -196,6 +196,12 @@ float rms (const juce::AudioBuffer<float>& buffer, int start, int end);
 /** Runs the message loop so callbacks posted by either side of the host arrive. */
 void pumpMessages (int milliseconds);
 
+/** Returns once the X server has answered every request of this process and every callback the
+    framework posted on the resulting events has run; false if that takes longer than the timeout.
+    The framework's X11 embedding posts callbacks holding a bare pointer to the view on some
+    window events, so a hosted LV2 editor must not be destroyed while one may still be queued. */
+bool settleHostWindows (int timeoutMs = 5000);
+
 //==============================================================================
 /** Processes audio on its own thread as a host's audio callback does: fixed blocks, the
     instance's callback lock held around each call, at a few times real-time speed. A hook

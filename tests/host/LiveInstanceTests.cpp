@@ -270,13 +270,12 @@ TEST_P (LiveInstanceTest, EditorOpensAndClosesWhileAudioAndAutomationRun)
         pumpMessages (30);
 
         // Taken out of the window first and destroyed after, as a host closes an editor. The
-        // framework's LV2 host view posts resize callbacks that outlive it if it is destroyed
-        // too soon after being moved (a use after free in the host, not in the plug-in), so it
-        // gets time to receive them while it still exists; 150 ms holds on a loaded machine,
-        // 20 ms did not.
+        // framework's LV2 host view posts callbacks on the window events of the move that hold
+        // a bare pointer to it (a use after free in the host, not in the plug-in, when they run
+        // after it is gone); no wait of a fixed length was enough on a loaded machine.
         watchdog.at ("closing editor " + std::to_string (cycle));
         window.removeChildComponent (editor.get());
-        pumpMessages (150);
+        ASSERT_TRUE (settleHostWindows()) << "the X server or the message loop stalled, cycle " << cycle;
         editor.reset();
         EXPECT_EQ (plugin->instance().getActiveEditor(), nullptr) << "cycle " << cycle;
         pumpMessages (5);
