@@ -17,8 +17,7 @@ inline double onePole (double seconds, double fs) noexcept
 
 Compressor::Compressor (const Voicing& voicingToUse, kernel::Isa kernelIsa) noexcept
     : voicing (voicingToUse),
-      isa (kernel::available (kernelIsa) ? kernelIsa : kernel::Isa::baseline),
-      run (kernel::function (isa))
+      kernels (kernel::functions (kernelIsa))
 {
     s.fatigueThresholdDb = voicing.fatigueThresholdDb;
     s.releaseBase = voicing.releaseBase;
@@ -112,17 +111,16 @@ void Compressor::updateReleaseCoeff() noexcept
 
 void Compressor::process (float* left, float* right, int numSamples) noexcept
 {
-    run (s, left, right, numSamples);
+    kernels.process (s, left, right, numSamples);
 }
 
 void Compressor::runGainCell (const double* levelsDb, double* gainsDb, int numSamples) noexcept
 {
-    const auto cell = kernel::gainCellFunction (isa);
     for (int start = 0; start < numSamples; start += detail::CoreState::chunkSize)
     {
         const int n = std::min (detail::CoreState::chunkSize, numSamples - start);
         std::copy_n (levelsDb + start, n, s.levelDb);
-        cell (s, n);
+        kernels.gainCell (s, n);
         std::copy_n (s.gain, n, gainsDb + start);
     }
 }

@@ -67,8 +67,7 @@ private:
     void updateReleaseCoeff() noexcept;
 
     const Voicing& voicing;
-    kernel::Isa isa;
-    kernel::ProcessFunction run;
+    kernel::Functions kernels;
     double sampleRate = 48000.0;
     float lastAttackUs = 200.0f, lastReleaseMs = 300.0f;
     bool lastAll = false;

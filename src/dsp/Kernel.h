@@ -21,9 +21,15 @@ using GainCellFunction = void (*) (detail::CoreState&, int numSamples) noexcept;
 /** True if this build has the kernel and this processor can run it. */
 bool available (Isa isa) noexcept;
 
-/** The kernel for isa; baseline if that one is not available. */
-ProcessFunction function (Isa isa) noexcept;
-GainCellFunction gainCellFunction (Isa isa) noexcept;
+/** One build's entry points. */
+struct Functions
+{
+    ProcessFunction process;
+    GainCellFunction gainCell;
+};
+
+/** The build for isa; baseline if that one is not available. */
+Functions functions (Isa isa) noexcept;
 
 /** The fastest available kernel, unless the environment variable ZUVO_DSP_KERNEL is
     "baseline", which keeps every new compressor on the default build (for testing it on

@@ -22,22 +22,13 @@ bool available (Isa isa) noexcept
     return false;
 }
 
-ProcessFunction function (Isa isa) noexcept
+Functions functions (Isa isa) noexcept
 {
 #if ZUVO_HAVE_AVX2_KERNEL
     if (isa == Isa::avx2 && available (isa))
-        return avx2::process;
+        return { avx2::process, avx2::gainCell };
 #endif
-    return baseline::process;
-}
-
-GainCellFunction gainCellFunction (Isa isa) noexcept
-{
-#if ZUVO_HAVE_AVX2_KERNEL
-    if (isa == Isa::avx2 && available (isa))
-        return avx2::gainCell;
-#endif
-    return baseline::gainCell;
+    return { baseline::process, baseline::gainCell };
 }
 
 Isa preferred() noexcept

@@ -80,10 +80,10 @@ const void* extensionData (const char* uri)
     return std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
 }
 
-const LV2_Descriptor stereo { zuvo::lv2::uri::stereo, instantiate<2>, connectPort, activate, run, deactivate, cleanup,
-                              extensionData };
-const LV2_Descriptor mono { zuvo::lv2::uri::mono, instantiate<1>, connectPort,  activate, run,
-                            deactivate,           cleanup,        extensionData };
+// clang-format off
+const LV2_Descriptor stereo { zuvo::lv2::uri::stereo, instantiate<2>, connectPort, activate, run, deactivate, cleanup, extensionData };
+const LV2_Descriptor mono   { zuvo::lv2::uri::mono,   instantiate<1>, connectPort, activate, run, deactivate, cleanup, extensionData };
+// clang-format on
 
 //==============================================================================
 bool isOurs (const char* pluginUri) noexcept

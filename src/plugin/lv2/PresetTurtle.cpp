@@ -15,6 +15,15 @@ using turtle::decimal;
 using turtle::quoted;
 
 constexpr const char* kPlugins[] = { uri::stereo, uri::mono };
+
+/** What names a preset, in the manifest and in the preset file alike; the statement stays open. */
+void writeHead (std::ostream& out, const char* plugin, const engine::FactoryPreset& preset)
+{
+    out << "<" << uriOf (plugin, preset) << ">\n"
+        << "    a pset:Preset ;\n"
+        << "    lv2:appliesTo <" << plugin << "> ;\n"
+        << "    rdfs:label " << quoted (preset.name) << " ;\n";
+}
 } // namespace
 
 std::string uriOf (const char* plugin, const engine::FactoryPreset& preset)
@@ -27,11 +36,10 @@ std::string manifestStatements()
     std::ostringstream out;
     for (const char* plugin : kPlugins)
         for (const auto& preset : kFactoryPresets)
-            out << "<" << uriOf (plugin, preset) << ">\n"
-                << "    a pset:Preset ;\n"
-                << "    lv2:appliesTo <" << plugin << "> ;\n"
-                << "    rdfs:label " << quoted (preset.name) << " ;\n"
-                << "    rdfs:seeAlso <" << kFileName << "> .\n\n";
+        {
+            writeHead (out, plugin, preset);
+            out << "    rdfs:seeAlso <" << kFileName << "> .\n\n";
+        }
     return out.str();
 }
 
@@ -51,11 +59,8 @@ std::string presetFile (const std::function<std::string (const engine::FactoryPr
 
         for (const char* plugin : kPlugins)
         {
-            out << "<" << uriOf (plugin, preset) << ">\n"
-                << "    a pset:Preset ;\n"
-                << "    lv2:appliesTo <" << plugin << "> ;\n"
-                << "    rdfs:label " << quoted (preset.name) << " ;\n"
-                << "    rdfs:comment " << quoted (preset.description) << " ;\n"
+            writeHead (out, plugin, preset);
+            out << "    rdfs:comment " << quoted (preset.description) << " ;\n"
                 << "    lv2:port ";
 
             // Every value a decimal, even a choice's index or a switch, since hosts set ports
