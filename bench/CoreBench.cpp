@@ -96,13 +96,12 @@ void coreAlone (benchmark::State& state)
     compressor.reset();
 
     std::vector<float> left (block), right (block);
-    size_t position = 0;
+    zuvo::bench::LoopingBlocks walk { length, static_cast<size_t> (block) };
     float deepest = 0.0f;
 
     for (auto _ : state)
     {
-        if (position + block > length)
-            position = 0;
+        const auto position = walk.next();
         std::copy_n (source[0].begin() + static_cast<std::ptrdiff_t> (position), block, left.begin());
         std::copy_n (source[1].begin() + static_cast<std::ptrdiff_t> (position), block, right.begin());
         compressor.process (left.data(), stereo ? right.data() : nullptr, block);
@@ -110,7 +109,6 @@ void coreAlone (benchmark::State& state)
         benchmark::DoNotOptimize (right.data());
         benchmark::ClobberMemory();
         deepest = std::max (deepest, compressor.takePeakReductionDb());
-        position += block;
     }
 
     state.counters["ns_per_frame"] =
@@ -143,15 +141,13 @@ void gainCellAlone (benchmark::State& state)
         levels[i] = 20.0 * std::log10 (inputGain * std::max (std::abs (source[0][i]), std::abs (source[1][i])) + 1e-6);
 
     std::vector<double> gains (block);
-    size_t position = 0;
+    zuvo::bench::LoopingBlocks walk { levels.size(), static_cast<size_t> (block) };
     for (auto _ : state)
     {
-        if (position + block > levels.size())
-            position = 0;
+        const auto position = walk.next();
         compressor.runGainCell (levels.data() + position, gains.data(), block);
         benchmark::DoNotOptimize (gains.data());
         benchmark::ClobberMemory();
-        position += block;
     }
 
     state.counters["ns_per_sample"] =

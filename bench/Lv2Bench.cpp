@@ -49,12 +49,12 @@ void lv2Run (benchmark::State& state)
     float* outputs[2] = { output.getWritePointer (0), output.getWritePointer (channels - 1) };
     const auto& parameters = processor.getParameters();
     std::vector<double> viaLv2, viaHostCalls, viaProcessBlock;
-    int position = 0, iteration = 0;
+    zuvo::bench::LoopingBlocks walk { static_cast<size_t> (length), static_cast<size_t> (block) };
+    int iteration = 0;
 
     for (auto _ : state)
     {
-        if (position + block > length)
-            position = 0;
+        const auto position = walk.next();
         const float* inputs[2] = { source[0].data() + position,
                                    source[static_cast<size_t> (channels - 1)].data() + position };
         for (int ch = 0; ch < channels; ++ch)
@@ -87,7 +87,6 @@ void lv2Run (benchmark::State& state)
         viaLv2.push_back (std::chrono::duration<double> (t1 - t0).count());
         viaHostCalls.push_back (std::chrono::duration<double> (t3 - t1).count());
         viaProcessBlock.push_back (std::chrono::duration<double> (t3 - t2).count());
-        position += block;
     }
 
     const double lv2Seconds = zuvo::bench::median (viaLv2);

@@ -241,11 +241,10 @@ Result measure (LilvWorld* world, const char* uri, double rate, int block, doubl
     const size_t warmUp = blocks / 10;
     std::vector<double> times;
     times.reserve (blocks);
-    size_t position = 0;
+    zuvo::bench::LoopingBlocks walk { length, static_cast<size_t> (block) };
     for (size_t b = 0; b < blocks + warmUp; ++b)
     {
-        if (position + static_cast<size_t> (block) > length)
-            position = 0;
+        const auto position = walk.next();
         for (int ch = 0; ch < result.channels; ++ch)
             std::copy_n (source[static_cast<size_t> (ch)].begin() + static_cast<std::ptrdiff_t> (position),
                          block,
@@ -263,7 +262,6 @@ Result measure (LilvWorld* world, const char* uri, double rate, int block, doubl
         const auto t1 = std::chrono::steady_clock::now();
         if (b >= warmUp)
             times.push_back (std::chrono::duration<double> (t1 - t0).count());
-        position += static_cast<size_t> (block);
     }
 
     lilv_instance_deactivate (instance);

@@ -21,12 +21,11 @@ void oversamplerUpDown (benchmark::State& state)
     const auto source = zuvo::bench::programme (channels, 48000.0);
     const auto length = static_cast<int> (source[0].size());
     juce::AudioBuffer<float> buffer (channels, block);
-    int position = 0;
+    zuvo::bench::LoopingBlocks walk { static_cast<size_t> (length), static_cast<size_t> (block) };
 
     for (auto _ : state)
     {
-        if (position + block > length)
-            position = 0;
+        const auto position = walk.next();
         for (int ch = 0; ch < channels; ++ch)
             buffer.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
 
@@ -35,7 +34,6 @@ void oversamplerUpDown (benchmark::State& state)
         benchmark::DoNotOptimize (up.getChannelPointer (0));
         oversampling.processSamplesDown (audio);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        position += block;
     }
 
     state.counters["ns_per_sample_ch"] =
@@ -70,12 +68,11 @@ void dryPath (benchmark::State& state)
     const auto source = zuvo::bench::programme (channels, 48000.0);
     const auto length = static_cast<int> (source[0].size());
     juce::AudioBuffer<float> buffer (channels, block);
-    int position = 0;
+    zuvo::bench::LoopingBlocks walk { static_cast<size_t> (length), static_cast<size_t> (block) };
 
     for (auto _ : state)
     {
-        if (position + block > length)
-            position = 0;
+        const auto position = walk.next();
         for (int ch = 0; ch < channels; ++ch)
             buffer.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
 
@@ -92,7 +89,6 @@ void dryPath (benchmark::State& state)
             benchmark::DoNotOptimize (ours.takeLargestMeanSquare (channels, block));
         }
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        position += block;
     }
 
     state.counters["ns_per_sample_ch"] =

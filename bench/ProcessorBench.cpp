@@ -59,13 +59,12 @@ void runProcessor (benchmark::State& state,
     const auto length = static_cast<int> (source[0].size());
     juce::AudioBuffer<float> buffer (channels, block), yardstick (channels, block);
     juce::MidiBuffer midi;
-    int position = 0;
+    zuvo::bench::LoopingBlocks walk { static_cast<size_t> (length), static_cast<size_t> (block) };
     std::vector<double> inProcessor, inOversampler; // seconds per iteration
 
     for (auto _ : state)
     {
-        if (position + block > length)
-            position = 0;
+        const auto position = walk.next();
         for (int ch = 0; ch < channels; ++ch)
         {
             buffer.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
@@ -87,7 +86,6 @@ void runProcessor (benchmark::State& state,
 
         inProcessor.push_back (std::chrono::duration<double> (t1 - t0).count());
         inOversampler.push_back (std::chrono::duration<double> (t2 - t1).count());
-        position += block;
     }
 
     const double processorSeconds = zuvo::bench::median (inProcessor),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -65,4 +66,20 @@ inline double nanosecondItems (double items)
 {
     return items * 1.0e-9;
 }
+/** Block starts through material played in a loop: each block follows the last one, and the
+    walk starts again at the beginning when a block would run past the end. */
+struct LoopingBlocks
+{
+    std::size_t length, block, position = 0;
+
+    std::size_t next() noexcept
+    {
+        if (position + block > length)
+            position = 0;
+        const auto start = position;
+        position += block;
+        return start;
+    }
+};
+
 } // namespace zuvo::bench
