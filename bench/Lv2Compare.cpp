@@ -7,6 +7,7 @@
 //
 // prints one line per URI: uri, audio channels, ns per sample per channel, real-time factor.
 
+#include "Lv2Host.h"
 #include "Median.h"
 #include "ProgrammeSignal.h"
 
@@ -28,36 +29,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-/** The host side of urid:map and urid:unmap. */
-struct UridTable
-{
-    std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> names { "" };
-
-    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& self = *static_cast<UridTable*> (handle);
-        const auto found = self.ids.find (uri);
-        if (found != self.ids.end())
-            return found->second;
-        self.names.emplace_back (uri);
-        return self.ids[uri] = static_cast<LV2_URID> (self.names.size() - 1);
-    }
-
-    static const char* unmap (LV2_URID_Unmap_Handle handle, LV2_URID id)
-    {
-        const auto& self = *static_cast<UridTable*> (handle);
-        return id < self.names.size() ? self.names[id].c_str() : nullptr;
-    }
-};
-
 int quietLog (LV2_Log_Handle, LV2_URID, const char*, ...)
 {
     return 0;
@@ -109,47 +86,30 @@ Result measure (LilvWorld* world, const char* uri, double rate, int block, doubl
         return result;
     }
 
-    UridTable urids;
-    LV2_URID_Map map { &urids, UridTable::map };
-    LV2_URID_Unmap unmap { &urids, UridTable::unmap };
+    zuvo::test::lv2::UridMap urids;
     LV2_Log_Log log { nullptr, quietLog, quietLogV };
     Worker worker;
     LV2_Worker_Schedule schedule { &worker, Worker::schedule };
 
     const auto rateValue = static_cast<float> (rate);
     const auto blockValue = static_cast<int32_t> (block);
-    const LV2_URID intType = UridTable::map (&urids, LV2_ATOM__Int);
-    const LV2_URID floatType = UridTable::map (&urids, LV2_ATOM__Float);
+    const LV2_URID intType = urids.map (LV2_ATOM__Int);
+    const LV2_URID floatType = urids.map (LV2_ATOM__Float);
     const LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), floatType, &rateValue },
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &blockValue },
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &blockValue },
         { LV2_OPTIONS_INSTANCE,
           0,
-          UridTable::map (&urids, LV2_PARAMETERS__sampleRate),
-          sizeof (float),
-          floatType,
-          &rateValue },
-        { LV2_OPTIONS_INSTANCE,
-          0,
-          UridTable::map (&urids, LV2_BUF_SIZE__minBlockLength),
-          sizeof (int32_t),
-          intType,
-          &blockValue },
-        { LV2_OPTIONS_INSTANCE,
-          0,
-          UridTable::map (&urids, LV2_BUF_SIZE__maxBlockLength),
-          sizeof (int32_t),
-          intType,
-          &blockValue },
-        { LV2_OPTIONS_INSTANCE,
-          0,
-          UridTable::map (&urids, LV2_BUF_SIZE__nominalBlockLength),
+          urids.map (LV2_BUF_SIZE__nominalBlockLength),
           sizeof (int32_t),
           intType,
           &blockValue },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
 
-    const LV2_Feature mapFeature { LV2_URID__map, &map }, unmapFeature { LV2_URID__unmap, &unmap },
-        logFeature { LV2_LOG__log, &log },
+    const LV2_Feature mapFeature { LV2_URID__map, &urids.mapFeatureData },
+        unmapFeature { LV2_URID__unmap, &urids.unmapFeatureData }, logFeature { LV2_LOG__log, &log },
         optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) },
         boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr },
         fixedFeature { LV2_BUF_SIZE__fixedBlockLength, nullptr }, scheduleFeature { LV2_WORKER__schedule, &schedule };
@@ -209,7 +169,7 @@ Result measure (LilvWorld* world, const char* uri, double rate, int block, doubl
             // An input gets an empty sequence, an output room to write into (renewed before
             // every block).
             sequence->atom.size = isInput ? sizeof (LV2_Atom_Sequence_Body) : atomCapacity;
-            sequence->atom.type = UridTable::map (&urids, isInput ? LV2_ATOM__Sequence : LV2_ATOM__Chunk);
+            sequence->atom.type = urids.map (isInput ? LV2_ATOM__Sequence : LV2_ATOM__Chunk);
             lilv_instance_connect_port (instance, i, sequence);
         }
         else
@@ -232,7 +192,7 @@ Result measure (LilvWorld* world, const char* uri, double rate, int block, doubl
         return result;
     }
 
-    const LV2_URID chunkType = UridTable::map (&urids, LV2_ATOM__Chunk);
+    const LV2_URID chunkType = urids.map (LV2_ATOM__Chunk);
     const auto source = zuvo::bench::programme (result.channels, rate, 0.5);
     const auto length = source[0].size();
     lilv_instance_activate (instance);
