@@ -11,40 +11,14 @@ using namespace zuvo::test::lv2;
 using zuvo::engine::FactoryPreset;
 using zuvo::engine::kFactoryPresets;
 using zuvo::engine::kParameters;
-using zuvo::engine::ParameterInfo;
 
 namespace
 {
 constexpr const char* kStateKey = ZUVO_LV2_URI ":state";
 
-/** The port value for a parameter's plain value, as the description declares the port: the same
-    proportion of the port's range as of the parameter's. */
-float portValueFor (int channels, const ParameterInfo& info, float plain)
-{
-    auto& world = World::get();
-    const auto* plugin = world.plugin (channels);
-    auto* symbol = lilv_new_string (world.world(), info.id);
-    const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
-    lilv_node_free (symbol);
-    if (port == nullptr)
-        return std::nanf ("");
-
-    LilvNode *minimum = nullptr, *maximum = nullptr;
-    lilv_port_get_range (plugin, port, nullptr, &minimum, &maximum);
-    const float low = lilv_node_as_float (minimum), high = lilv_node_as_float (maximum);
-    lilv_node_free (minimum);
-    lilv_node_free (maximum);
-    return low + (plain - info.minimum) / (info.maximum - info.minimum) * (high - low);
-}
-
 /** What an instance holds before the preset: every parameter at the end of its range furthest
     from the preset's value, and the meter on output level, so that anything the preset leaves
     alone shows. */
-float awayFrom (const ParameterInfo& info, float value)
-{
-    return value - info.minimum > info.maximum - value ? info.minimum : info.maximum;
-}
-
 juce::MemoryBlock stateAwayFrom (const FactoryPreset& preset)
 {
     ZuvoCompAudioProcessor processor;
