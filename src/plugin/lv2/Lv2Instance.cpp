@@ -402,6 +402,10 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve,
                  .isValid())
         return LV2_STATE_ERR_UNKNOWN;
 
+    // The state object skips a value equal to its own copy, and that copy is stale while port
+    // values wait to be published: it would keep a moved port's value over the state's.
+    publishHostValues();
+
     // Ports the host then sets apply at the next block as any change does; ports it leaves as
     // they were do not undo the state.
     const ApplyingHostValues fromHost (*this);
