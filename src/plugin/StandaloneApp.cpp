@@ -58,18 +58,22 @@ public:
 
     void systemRequestedQuit() override
     {
+        // Kept for the next start, as closing the window keeps it.
         if (window != nullptr)
             window->pluginHolder->savePluginState();
 
-        // An open dialog closes first; ask again once it has gone.
-        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        // The window must not go while a dialog of it is still up: dismiss them, and ask again
+        // once their dismissal has gone through the message queue.
+        auto& dialogs = *juce::ModalComponentManager::getInstance();
+        if (dialogs.getNumModalComponents() > 0)
         {
-            juce::Timer::callAfterDelay (100,
-                                         []
-                                         {
-                                             if (auto* app = juce::JUCEApplicationBase::getInstance())
-                                                 app->systemRequestedQuit();
-                                         });
+            dialogs.cancelAllModalComponents();
+            juce::MessageManager::callAsync (
+                []
+                {
+                    if (auto* app = juce::JUCEApplicationBase::getInstance())
+                        app->systemRequestedQuit();
+                });
             return;
         }
 

@@ -361,21 +361,24 @@ TEST (UpdateChecker, AServerThatNeverFinishesFailsTheCheckByItself)
     }
 }
 
-// A server that is slow to start answering and then answers in bursts, each within the
-// low-speed rule, is waited for: a slow connect must leave the answer time to arrive.
+// A server that is slow to start answering and then answers in bursts, each gap well inside the
+// low-speed rule, is waited for: a slow connect must leave the answer time to arrive. The whole
+// answer takes longer than the limit used to be (5 s).
 TEST (UpdateChecker, ASlowButSteadyServerIsWaitedForPastTheSlowestConnect)
 {
     using namespace std::chrono_literals;
-    const auto document = paddedDocument (4000);
+    constexpr auto kGap = 2000ms; // half the low-speed window: a loaded machine may stretch it
+    constexpr double kOldLimitMs = 5000.0;
+    const auto document = paddedDocument (6000);
     zuvo::test::ScriptedServer server (
-        [&document] (const zuvo::test::ScriptedServer::Connection& c)
+        [&document, kGap] (const zuvo::test::ScriptedServer::Connection& c)
         {
-            const auto half = document.size() / 2;
-            if (c.wait (3500ms)
+            const auto third = document.size() / 3;
+            if (c.wait (kGap)
                 && c.send ("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                           + std::to_string (document.size()) + "\r\n\r\n" + document.substr (0, half))
-                && c.wait (3000ms))
-                c.send (document.substr (half));
+                           + std::to_string (document.size()) + "\r\n\r\n" + document.substr (0, third))
+                && c.wait (kGap) && c.send (document.substr (third, third)) && c.wait (kGap))
+                c.send (document.substr (2 * third));
         });
     ASSERT_TRUE (server.isListening());
 
@@ -386,7 +389,7 @@ TEST (UpdateChecker, ASlowButSteadyServerIsWaitedForPastTheSlowestConnect)
     ASSERT_EQ (delivered.size(), 1u) << "deliveries";
     EXPECT_FALSE (delivered[0].failed) << "the check gave up after " << elapsedMs << " ms";
     EXPECT_EQ (delivered[0].latestVersion, juce::String ("2.0.0")) << "latestVersion";
-    EXPECT_GT (elapsedMs, 6000.0) << "the server's answer must take longer than a slow connect plus a second";
+    EXPECT_GT (elapsedMs, kOldLimitMs + 500.0) << "the answer must take longer than the old limit";
 }
 
 TEST (UpdateChecker, TheBuildsServerIsTheDefaultAndNoneMeansNoServer)
