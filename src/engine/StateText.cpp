@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -13,12 +14,16 @@ namespace
 {
 struct Scan
 {
-    explicit Scan (XML_Parser parserToStop)
-        : parser (parserToStop)
+    Scan (XML_Parser parserToStop, const char* textToScan, std::size_t textSize)
+        : parser (parserToStop),
+          text (textToScan),
+          size (textSize)
     {
     }
 
     XML_Parser parser;
+    const char* text;
+    std::size_t size;
     int depth = 0;
     std::unordered_set<std::string> names;
     bool refused = false;
@@ -36,6 +41,19 @@ struct Scan
         names.emplace (name);
         return static_cast<int> (names.size()) <= textLimits.distinctNames;
     }
+
+    /** Expat hands values over decoded; in the tag as written, '&' starts a reference and
+        nothing else. */
+    bool tagWithinReferenceLimit() const
+    {
+        const auto start = XML_GetCurrentByteIndex (parser);
+        const auto count = XML_GetCurrentByteCount (parser);
+        if (start < 0 || count < 0 || static_cast<std::size_t> (start) + static_cast<std::size_t> (count) > size)
+            return false;
+
+        const auto* tag = text + start;
+        return std::count (tag, tag + count, '&') <= textLimits.referencesPerTag;
+    }
 };
 
 Scan& scanOf (void* userData)
@@ -46,7 +64,7 @@ Scan& scanOf (void* userData)
 void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
 {
     auto& scan = scanOf (userData);
-    bool within = ++scan.depth <= textLimits.depth && scan.addName (name);
+    bool within = ++scan.depth <= textLimits.depth && scan.addName (name) && scan.tagWithinReferenceLimit();
 
     int count = 0;
     for (auto** attribute = attributes; within && *attribute != nullptr; attribute += 2)
@@ -92,7 +110,7 @@ bool isReadableText (const char* utf8, std::size_t numBytes)
     if (parser == nullptr)
         return false;
 
-    Scan scan (parser.get());
+    Scan scan (parser.get(), utf8, numBytes);
     XML_SetUserData (parser.get(), &scan);
     XML_SetElementHandler (parser.get(), startElement, endElement);
     XML_SetProcessingInstructionHandler (parser.get(), processingInstruction);

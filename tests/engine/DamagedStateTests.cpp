@@ -153,13 +153,14 @@ TEST (DamagedState, WellFormedTextAroundTheStateStillLoads)
     }
 }
 
-// Nesting, attributes and names each cost the framework more than their length beyond some
-// point; a text up to each limit loads, one step past it is refused.
-TEST (DamagedState, NestingAttributesAndNamesLoadUpToTheirLimitsAndNoFurther)
+// Nesting, attributes, names and references each cost the framework more than their length
+// beyond some point; a text up to each limit loads, one step past it is refused.
+TEST (DamagedState, NestingAttributesNamesAndReferencesLoadUpToTheirLimitsAndNoFurther)
 {
     const int levels = textLimits.depth - 1; // below the root
     const int attributes = textLimits.attributesPerElement;
     const int names = textLimits.distinctNames - 4; // beside ZUVOCOMP, PARAM, id and value
+    const int references = textLimits.referencesPerTag;
 
     struct Case
     {
@@ -176,6 +177,10 @@ TEST (DamagedState, NestingAttributesAndNamesLoadUpToTheirLimitsAndNoFurther)
         { "attributes on a child",
           "<ZUVOCOMP><X " + numbered ("a", attributes, "=\"1\" ") + "/>" + kMixParam + "</ZUVOCOMP>",
           "<ZUVOCOMP><X " + numbered ("a", attributes + 1, "=\"1\" ") + "/>" + kMixParam + "</ZUVOCOMP>" },
+        { "references in one tag",
+          "<ZUVOCOMP><X a=\"" + repeated ("&amp;", references) + "\"/>" + kMixParam + "</ZUVOCOMP>",
+          "<ZUVOCOMP><X a=\"" + repeated ("&amp;", references / 2) + "\" b=\""
+              + repeated ("&#48;", references - references / 2 + 1) + "\"/>" + kMixParam + "</ZUVOCOMP>" },
         { "distinct names",
           "<ZUVOCOMP>" + numbered ("<T", names, "/>") + kMixParam + "</ZUVOCOMP>",
           "<ZUVOCOMP>" + numbered ("<T", names + 1, "/>") + kMixParam + "</ZUVOCOMP>" },
