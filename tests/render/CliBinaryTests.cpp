@@ -176,6 +176,13 @@ TEST (RenderProgram, ExitCodesTellSuccessFileErrorsAndUsageErrorsApart)
           0,
           "peak gain reduction" },
         { "missing input", { scratch.file ("missing.wav").getFullPathName(), out }, 1, "not found" },
+        { "a damaged state",
+          { "--load-state",
+            ZUVO_SOURCE_DIR "/tests/fixtures/damaged/hang-cut-tag.state",
+            "--save-state",
+            scratch.file ("from-damaged.state").getFullPathName() },
+          1,
+          "not a saved state" },
         { "unknown option", { demo, out, "--loudness", "3" }, 2, "--loudness" },
         { "bad value", { demo, out, "--ratio", "7" }, 2, "not one of" },
         { "no files", {}, 2, "no input file" },
@@ -198,6 +205,7 @@ TEST (RenderProgram, ExitCodesTellSuccessFileErrorsAndUsageErrorsApart)
     EXPECT_EQ (rendered.buffer.getNumSamples(), 2 * 48000) << "the demo's length came through";
     EXPECT_EQ (rendered.buffer.getNumChannels(), 2) << "the demo is stereo";
     EXPECT_FALSE (scratch.file ("slow.wav").exists()) << "no demo at a refused rate";
+    EXPECT_FALSE (scratch.file ("from-damaged.state").exists()) << "no state saved from a refused one";
 }
 
 // SIGINT or SIGTERM while writing: the program must stop, say so in its exit code, and leave
