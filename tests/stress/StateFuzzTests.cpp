@@ -128,23 +128,28 @@ size_t someEmptyTagEnd (const std::string& text, juce::Random& random)
                         : ends[static_cast<size_t> (random.nextInt (static_cast<int> (ends.size())))];
 }
 
-/** A tag cut before its '>' by markup of another, now and then with "?>" somewhere after it. */
-void cutATag (std::string& text, juce::Random& random)
+/** A tag cut before its '>' by markup of another, now and then with "?>" somewhere after it;
+    false if the text has no tag to cut. */
+bool cutATag (std::string& text, juce::Random& random)
 {
     const auto at = someEmptyTagEnd (text, random);
     if (at == std::string::npos)
-        return;
+        return false;
     text.replace (at + 1, 1, pick (kCuttingMarkup, random));
     if (random.nextBool())
         text.insert (at + 2 + static_cast<size_t> (random.nextInt (static_cast<int> (text.size() - at - 1))), "?>");
+    return true;
 }
 
-/** A declaration, instruction or document type between two children, maybe with text after. */
-void declareInsideTheRoot (std::string& text, juce::Random& random)
+/** A declaration, instruction or document type between two children, maybe with text after;
+    false if the text has no child to put it after. */
+bool declareInsideTheRoot (std::string& text, juce::Random& random)
 {
     const auto at = someEmptyTagEnd (text, random);
-    if (at != std::string::npos)
-        text.insert (at + 2, std::string (pick (kDeclarations, random)) + pick (kTextAfterMarkup, random));
+    if (at == std::string::npos)
+        return false;
+    text.insert (at + 2, std::string (pick (kDeclarations, random)) + pick (kTextAfterMarkup, random));
+    return true;
 }
 
 /** Corrupts a few bytes the way a damaged file or a careless writer would. */
@@ -307,10 +312,8 @@ TEST (StateFuzz, NothingCrashesNoValueLeavesItsRangeAndBrokenBlocksChangeNothing
                 // shorter than the text cuts it off, a longer one reads the text as it is.
                 auto text = textOf (seed);
                 const int damage = random.nextInt (3);
-                if (damage == 0)
-                    cutATag (text, random);
-                else if (damage == 1)
-                    declareInsideTheRoot (text, random);
+                const bool damaged =
+                    (damage == 0 && cutATag (text, random)) || (damage == 1 && declareInsideTheRoot (text, random));
 
                 auto length = static_cast<juce::uint32> (text.size());
                 const int lengthField = random.nextInt (3);
@@ -321,7 +324,7 @@ TEST (StateFuzz, NothingCrashesNoValueLeavesItsRangeAndBrokenBlocksChangeNothing
                         random.nextBool() ? length + static_cast<juce::uint32> (1 + random.nextInt (64)) : 0x7fffffffu;
 
                 input = envelope (text, length);
-                mustChangeNothing = damage < 2 || lengthField == 1;
+                mustChangeNothing = damaged || lengthField == 1;
                 break;
             }
             default:
