@@ -21,8 +21,9 @@ packages=(
     # command line, tests and benchmarks
     libcli11-dev libcpp-httplib-dev libssl-dev libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils xvfb xauth
-    # the LV2 wrapper's headers, and the LV2 hosts and checkers its tests run
-    lv2-dev liblilv-dev sordi jalv jackd2
+    # the LV2 wrapper's headers, and the hosts and checkers the plug-ins' tests run (ardour
+    # brings ardour7-lua, Ardour without its window)
+    lv2-dev liblilv-dev sordi jalv jackd2 ardour
     # the Debian package (dpkg-shlibdeps comes with build-essential): manual pages, checks,
     # installing into a scratch root without root
     help2man lintian fakeroot

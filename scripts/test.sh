@@ -26,11 +26,13 @@ run_suite() {
     echo "== $preset suite: built and passed in $((SECONDS - started)) s"
 }
 
-run_suite release
+# The ci-* presets and the sanitizer presets turn warnings into errors; the release preset that
+# users and the package build does not, so a newer compiler's new warning cannot break theirs.
+run_suite ci-release
 # The release suite once more on the compressor kernels built for the default x86-64
 # target, which it would otherwise only reach on processors without AVX2.
 started=$SECONDS
-ZUVO_DSP_KERNEL=baseline run_tests release
+ZUVO_DSP_KERNEL=baseline run_tests ci-release
 echo "== release suite on the baseline kernels: passed in $((SECONDS - started)) s"
 if [ "${ZUVO_SANITIZERS:-1}" != "0" ]; then
     run_suite asan

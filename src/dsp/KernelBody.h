@@ -381,6 +381,10 @@ void render (CoreState& s, float* left, float* right, int n) noexcept
     const int padded = roundUp (n);
     const int channels = right != nullptr ? 2 : 1;
 
+    // Lanes past n still hold an earlier chunk's gains; at 0 dB they cannot pass for the deepest.
+    for (int i = n; i < padded; ++i)
+        s.gain[i] = 0.0;
+
     alignas (64) double linear[chunkSize + lanes];
     Vec deepest {};
     for (int i = 0; i < padded; i += lanes)

@@ -13,8 +13,6 @@ namespace ids = zuvo::engine::ids;
 namespace status = zuvo::update::status;
 namespace prefs = zuvo::update::prefs;
 using zuvo::editor::EditorLayout;
-
-const juce::Identifier meterModeProperty { ids::meterMode };
 } // namespace
 
 const std::array<ZuvoCompAudioProcessorEditor::KnobRow, 5> ZuvoCompAudioProcessorEditor::knobRows { {
@@ -118,7 +116,7 @@ ZuvoCompAudioProcessorEditor::ZuvoCompAudioProcessorEditor (ZuvoCompAudioProcess
     meterGrButton.onClick = [this] { chooseMeterMode (VuMeter::Mode::gainReduction); };
     meterOutButton.onClick = [this] { chooseMeterMode (VuMeter::Mode::outputLevel); };
 
-    setMeterMode (static_cast<VuMeter::Mode> ((int) processorRef.apvts.state.getProperty (meterModeProperty, 0)));
+    setMeterMode (static_cast<VuMeter::Mode> (juce::jmax (0, processorRef.getMeterMode())));
 
     logo = juce::ImageCache::getFromMemory (BinaryData::ZUVO_LOGO_RED_png, BinaryData::ZUVO_LOGO_RED_pngSize);
 
@@ -205,7 +203,12 @@ void ZuvoCompAudioProcessorEditor::setUpKnob (Knob& knob,
 
 void ZuvoCompAudioProcessorEditor::setMeterMode (VuMeter::Mode mode)
 {
-    processorRef.apvts.state.setProperty (meterModeProperty, static_cast<int> (mode), nullptr);
+    processorRef.setMeterMode (static_cast<int> (mode));
+    showMeterMode (mode);
+}
+
+void ZuvoCompAudioProcessorEditor::showMeterMode (VuMeter::Mode mode)
+{
     vuMeter.setMode (mode);
     meterGrButton.setToggleState (mode == VuMeter::Mode::gainReduction, juce::dontSendNotification);
     meterOutButton.setToggleState (mode == VuMeter::Mode::outputLevel, juce::dontSendNotification);
@@ -217,7 +220,7 @@ void ZuvoCompAudioProcessorEditor::setMeterMode (VuMeter::Mode mode)
 
 void ZuvoCompAudioProcessorEditor::chooseMeterMode (VuMeter::Mode mode)
 {
-    const bool changed = (int) processorRef.apvts.state.getProperty (meterModeProperty, -1) != static_cast<int> (mode);
+    const bool changed = processorRef.getMeterMode() != static_cast<int> (mode);
     setMeterMode (mode);
 
     // The mode is saved with the session but is no parameter, so the host would not know the
@@ -228,6 +231,12 @@ void ZuvoCompAudioProcessorEditor::chooseMeterMode (VuMeter::Mode mode)
 
 void ZuvoCompAudioProcessorEditor::timerCallback()
 {
+    // A session or preset loaded while the window is open brings its own mode; one without
+    // a mode reads as gain reduction, as when a window opens on it.
+    const auto stored = static_cast<VuMeter::Mode> (juce::jmax (0, processorRef.getMeterMode()));
+    if (stored != vuMeter.getMode())
+        showMeterMode (stored);
+
     // Both are taken on every tick, so the hidden one does not pile up a stale maximum.
     const auto gainReduction = processorRef.meterGainReductionDb.exchange (0.0f);
     const auto power = processorRef.meterOutputPower.exchange (0.0f);

@@ -62,6 +62,7 @@ private:
 
     void setUpKnob (Knob& knob, const juce::String& parameterID, const juce::String& legend, bool largeLegend);
     void setMeterMode (VuMeter::Mode mode);
+    void showMeterMode (VuMeter::Mode mode); // the display alone, needle at the mode's rest
     void chooseMeterMode (VuMeter::Mode mode); // a click on GR or OUT
     void paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear);
     void startUpdateCheck();

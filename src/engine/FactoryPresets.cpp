@@ -23,7 +23,7 @@ juce::MemoryBlock factoryPresetState (const FactoryPreset& preset)
     }
     // The meter on gain reduction, said outright: a block without the mode would leave it to
     // whoever reads it.
-    processor.apvts.state.setProperty (ids::meterMode, 0, nullptr);
+    processor.setMeterMode (0);
 
     juce::MemoryBlock block;
     processor.getStateInformation (block);

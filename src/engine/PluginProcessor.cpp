@@ -290,8 +290,22 @@ const juce::String ZuvoCompAudioProcessor::getProgramName (int)
 }
 void ZuvoCompAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+int ZuvoCompAudioProcessor::getMeterMode() const
+{
+    const juce::ScopedLock lock (stateLock);
+    const auto& mode = apvts.state.getProperty (ids::meterMode);
+    return mode.isVoid() ? -1 : static_cast<int> (mode);
+}
+
+void ZuvoCompAudioProcessor::setMeterMode (int mode)
+{
+    const juce::ScopedLock lock (stateLock);
+    apvts.state.setProperty (ids::meterMode, mode, nullptr);
+}
+
 void ZuvoCompAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (stateLock);
     const auto state = apvts.copyState();
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -310,6 +324,7 @@ void ZuvoCompAudioProcessor::setStateInformation (const void* data, int sizeInBy
         defaults[ranged.getParameterID()] = ranged.convertFrom0to1 (ranged.getDefaultValue());
     }
 
+    const juce::ScopedLock lock (stateLock);
     apvts.replaceState (zuvo::engine::state::canonical (loaded, apvts.copyState(), defaults));
 }
 

@@ -58,6 +58,12 @@ public:
     std::atomic<float> meterGainReductionDb { 0.0f };
     std::atomic<float> meterOutputPower { 0.0f };
 
+    /** The meter mode the state holds (0 gain reduction, 1 output level; -1 while it holds
+        none), and the editor's way to set it. Under the lock that saving and loading take: the
+        editor runs on the message thread, and a host may save or load on another. */
+    int getMeterMode() const;
+    void setMeterMode (int mode);
+
     /** The core, exposed read-only for tests and diagnostics. */
     const zuvocomp::Compressor& getCompressor() const noexcept { return compressor; }
 
@@ -73,6 +79,7 @@ private:
     int maxBlockSize = 512;
     int preparedChannels = 0; // channels the oversampler and mixer were built for
     bool startAtSettings = false; // the first block after a prepare jumps to its settings
+    juce::CriticalSection stateLock; // the state tree as a whole: saving, loading, the meter mode
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuvoCompAudioProcessor)
 };

@@ -18,7 +18,7 @@ constexpr const char* downloadPagePath = "/plugins/zuvo-comp";
 // The longest the thread sleeps without looking at its exit flag, should a wake-up be missed.
 constexpr int longestWaitMs = 100;
 
-// A server slower than this for connectionTimeoutMs is treated as gone.
+// A server slower than this for UpdateChecker::lowSpeedWindowMs is treated as gone.
 constexpr long slowestBytesPerSecond = 100;
 
 std::optional<juce::String>& originOverride()
@@ -87,9 +87,10 @@ void UpdateChecker::setDefaultOriginOverride (std::optional<juce::String> origin
     originOverride() = std::move (origin);
 }
 
-UpdateChecker::UpdateChecker (juce::String serverOrigin)
+UpdateChecker::UpdateChecker (juce::String serverOrigin, int totalLimit)
     : juce::Thread ("ZUVO COMP update check"),
-      origin (serverOrigin.trim().trimCharactersAtEnd ("/"))
+      origin (serverOrigin.trim().trimCharactersAtEnd ("/")),
+      totalLimitMs (juce::jmax (1, totalLimit))
 {
     addListener (&exitWaker);
 }
@@ -145,9 +146,9 @@ UpdateChecker::ReadOutcome UpdateChecker::fetch (juce::String& body)
         && curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
         && curl_easy_setopt (easy, CURLOPT_MAXREDIRS, 5L) == CURLE_OK
         && curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long> (connectionTimeoutMs)) == CURLE_OK
-        && curl_easy_setopt (easy, CURLOPT_TIMEOUT_MS, static_cast<long> (transferTimeoutMs)) == CURLE_OK
+        && curl_easy_setopt (easy, CURLOPT_TIMEOUT_MS, static_cast<long> (totalLimitMs)) == CURLE_OK
         && curl_easy_setopt (easy, CURLOPT_LOW_SPEED_LIMIT, slowestBytesPerSecond) == CURLE_OK
-        && curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, static_cast<long> (connectionTimeoutMs / 1000)) == CURLE_OK
+        && curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, static_cast<long> (lowSpeedWindowMs / 1000)) == CURLE_OK
         && curl_easy_setopt (easy, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK
         && curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, &Download::write) == CURLE_OK
         && curl_easy_setopt (easy, CURLOPT_WRITEDATA, &download) == CURLE_OK;

@@ -24,7 +24,9 @@ public:
         nullopt restores it. Message thread only. */
     static void setDefaultOriginOverride (std::optional<juce::String> origin);
 
-    explicit UpdateChecker (juce::String serverOrigin = defaultOrigin());
+    /** totalLimitMs caps the whole check; tests shorten it to see a server that never
+        finishes cut off without waiting the real limit out. */
+    explicit UpdateChecker (juce::String serverOrigin = defaultOrigin(), int totalLimitMs = transferTimeoutMs);
     ~UpdateChecker() override;
 
     juce::String currentVersion;
@@ -43,8 +45,16 @@ public:
     /** A longer answer is not a version document. */
     static constexpr int maxDocumentBytes = 1024 * 1024;
     static constexpr int connectionTimeoutMs = 4000;
-    /** The whole check, so that a server that never finishes cannot keep it alive. */
-    static constexpr int transferTimeoutMs = 5000;
+    /** A transfer slower than 100 bytes a second for this long is treated as gone. */
+    static constexpr int lowSpeedWindowMs = connectionTimeoutMs;
+    /** The whole check, so that a server that trickles forever cannot keep it alive. Closing the
+        window does not wait for it (the transfer is woken), so it need not fit the exit wait;
+        it leaves an answer that starts after the slowest connect several low-speed windows. */
+    static constexpr int transferTimeoutMs = 30000;
+    static_assert (transferTimeoutMs >= connectionTimeoutMs + 4 * lowSpeedWindowMs,
+                   "a slow connect must leave the answer time to arrive");
+    static_assert (lowSpeedWindowMs % 1000 == 0, "the low-speed window is set in whole seconds");
+    /** How long the destructor waits for the thread; the woken transfer ends far sooner. */
     static constexpr int exitTimeoutMs = 5500;
 
 private:
@@ -70,6 +80,7 @@ private:
     };
 
     const juce::String origin;
+    const int totalLimitMs;
 
     std::mutex transferLock;
     void* waitingTransfer = nullptr; // the running transfer's multi handle, under transferLock

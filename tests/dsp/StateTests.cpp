@@ -32,6 +32,33 @@ TEST (CoreState, PeakReductionIsTheMaximumSinceLastTakenAndThenClears)
     EXPECT_EQ (c.takePeakReductionDb(), static_cast<float> (-c.getGainDb())) << "after one more sample";
 }
 
+TEST (CoreState, SilenceAfterAResetReportsNoReductionWhateverTheCallLength)
+{
+    // The kernels work in whole vectors; a call whose length is not a multiple of their width
+    // must not report the gains a longer call left in the lanes past its end.
+    using zuvocomp::kernel::Isa;
+    const int lengths[] = { 1, 2, 3, 5, 7, 31, 33, 65 };
+
+    for (const auto isa : { Isa::baseline, Isa::avx2 })
+    {
+        if (! zuvocomp::kernel::available (isa))
+            continue;
+        for (const int n : lengths)
+        {
+            SCOPED_TRACE (testing::Message() << zuvocomp::kernel::name (isa) << ", " << n << " samples of silence");
+            zuvocomp::Compressor c (zuvocomp::drav, isa);
+            start (c, makeParams (4, 60.0f));
+            driveWithSquare (c, -1.0, 0.2);
+            ASSERT_GT (c.takePeakReductionDb(), 30.0f) << "the material must compress hard";
+
+            c.reset();
+            std::vector<float> l (static_cast<size_t> (n)), r (static_cast<size_t> (n));
+            c.process (l.data(), r.data(), n);
+            EXPECT_EQ (c.takePeakReductionDb(), 0.0f) << "reduction reported on silence after a reset";
+        }
+    }
+}
+
 TEST (CoreState, NonFiniteSamplesDoNotCorruptTheState)
 {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();

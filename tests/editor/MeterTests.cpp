@@ -4,7 +4,9 @@
 #include "EditorFixture.h"
 #include "MeterBallistics.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -314,6 +316,103 @@ TEST_F (MeterTest, UnknownStoredModeShowsOutputWithNeitherButtonLit)
     processor.meterOutputPower.store (powerAt (-18.0f));
     editor->timerCallback();
     EXPECT_NEAR (Access::meterLevel (*editor), -21.12f, kTick) << "any mode but GR reads the output";
+}
+
+namespace
+{
+/** A saved block with the given meter mode, or with none for -1. */
+juce::MemoryBlock stateWithMode (int mode)
+{
+    ZuvoCompAudioProcessor source;
+    if (mode >= 0)
+        source.apvts.state.setProperty ("meterMode", mode, nullptr);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+// A session or preset loaded while the window is open brings its own mode: the window shows it
+// as a click would, needle restarting from the mode's rest, so display and saved state agree.
+TEST_F (MeterTest, AStateLoadedWhileTheWindowIsOpenBringsItsMode)
+{
+    struct Case
+    {
+        const char* what;
+        const char* shownBefore;
+        int loaded; // -1: the block holds no mode
+        VuMeter::Mode shown;
+        bool grLit, outLit;
+        float rest;
+    };
+    const Case cases[] = {
+        { "OUT loaded over GR", "GR", 1, VuMeter::Mode::outputLevel, false, true, -24.0f },
+        { "GR loaded over OUT", "OUT", 0, VuMeter::Mode::gainReduction, true, false, 0.0f },
+        { "no mode loaded over OUT reads as GR", "OUT", -1, VuMeter::Mode::gainReduction, true, false, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clickMeterButton (*editor, c.shownBefore);
+        for (int tick = 0; tick < 5; ++tick)
+        {
+            processor.meterGainReductionDb.store (12.0f);
+            processor.meterOutputPower.store (powerAt (-6.0f));
+            editor->timerCallback();
+        }
+        ASSERT_NE (Access::meterLevel (*editor), c.rest) << "the needle must be away from the new mode's rest";
+
+        const auto block = stateWithMode (c.loaded);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_TRUE (
+            zuvo::test::runMessageLoopUntil ([&] { return Access::vuMeter (*editor).getMode() == c.shown; }, 1000))
+            << "the window kept showing " << static_cast<int> (Access::vuMeter (*editor).getMode());
+        EXPECT_EQ (Access::meterGrButton (*editor).getToggleState(), c.grLit) << "GR lamp";
+        EXPECT_EQ (Access::meterOutButton (*editor).getToggleState(), c.outLit) << "OUT lamp";
+        EXPECT_EQ (Access::meterLevel (*editor), c.rest) << "the needle restarts from the mode's rest";
+    }
+}
+
+// The host may save or load on its own thread while the user switches the mode; the mode is
+// written under the lock the saving and loading take (ThreadSanitizer watches this one).
+TEST_F (MeterTest, SwitchingTheModeWhileTheHostSavesAndLoadsOnAnotherThread)
+{
+    const juce::MemoryBlock blocks[] = { stateWithMode (0), stateWithMode (1) };
+    std::atomic<bool> hostDone { false };
+
+    std::thread host (
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                juce::MemoryBlock saved;
+                processor.getStateInformation (saved);
+                const auto& block = blocks[i % 2];
+                processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+            }
+            hostDone = true;
+        });
+
+    for (int i = 0; ! hostDone; ++i)
+    {
+        auto& button = i % 2 == 0 ? Access::meterGrButton (*editor) : Access::meterOutButton (*editor);
+        button.onClick();
+        editor->timerCallback();
+    }
+    host.join();
+    zuvo::test::drainMessages (50);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    ZuvoCompAudioProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    const auto mode = modeInState (reloaded);
+    EXPECT_TRUE (mode == VuMeter::Mode::gainReduction || mode == VuMeter::Mode::outputLevel)
+        << "saved mode " << static_cast<int> (mode);
+
+    editor->timerCallback();
+    EXPECT_EQ (Access::vuMeter (*editor).getMode(), modeInState (processor)) << "the window shows the state's mode";
 }
 
 TEST_F (MeterTest, TheRealTimerRunsAtAboutThirtyHertz)

@@ -385,6 +385,27 @@ TEST (Processor, MetersHoldTheirMaximaUntilTaken)
     EXPECT_LT (p.meterOutputPower.load(), power);
 }
 
+TEST (Processor, SilenceAfterAPrepareShowsNoReductionWhateverTheBlockLength)
+{
+    juce::MidiBuffer midi;
+    for (const int block : { 1, 2, 3, 5, 7, 31, 33, 65 })
+    {
+        SCOPED_TRACE (testing::Message() << "host block of " << block);
+        ZuvoCompAudioProcessor p;
+        prepare (p, kRate, 512);
+        setParameter (p, "input", 60.0f);
+        auto loud = makeSignal (2, 4096, kRate, 0.9f);
+        processInBlocks (p, loud, 512);
+        ASSERT_GT (p.meterGainReductionDb.exchange (0.0f), 20.0f) << "the material must compress hard";
+
+        prepare (p, kRate, 512);
+        juce::AudioBuffer<float> silence (2, block);
+        silence.clear();
+        p.processBlock (silence, midi);
+        EXPECT_EQ (p.meterGainReductionDb.load(), 0.0f) << "the meter shows reduction on silence";
+    }
+}
+
 TEST (Processor, OutputPowerIsTheLargestChannelMeanSquareOfTheBlock)
 {
     ZuvoCompAudioProcessor p;

@@ -35,15 +35,15 @@ string(REPLACE "] , [" "|" described "${description}")
 string(REGEX REPLACE "[][;]" " " described "${described}")
 string(REPLACE "|" ";" described "${described}")
 
-# symbol | index | minimum | maximum | default | unit (units vocabulary or our own) | properties
+# symbol | index | minimum | maximum | default | unit (our own, or the units vocabulary's) | properties
 set(U "http://lv2plug.in/ns/extensions/units#")
 set(ports
-    "input|0|0.000000|60.000000|30.000000|<${U}db>|"
-    "output|1|-24.000000|24.000000|0.000000|<${U}db>|"
+    "input|0|0.000000|60.000000|30.000000|<urn:zuvo:comp-drav:decibel>|"
+    "output|1|-24.000000|24.000000|0.000000|<urn:zuvo:comp-drav:decibel>|"
     "attack|2|20.000000|800.000000|200.000000|<urn:zuvo:comp-drav:microsecond>|port-props#logarithmic"
-    "release|3|50.000000|1100.000000|300.000000|<${U}ms>|port-props#logarithmic"
+    "release|3|50.000000|1100.000000|300.000000|<urn:zuvo:comp-drav:millisecond>|port-props#logarithmic"
     "ratio|4|0.000000|4.000000|0.000000||lv2core#integer,lv2core#enumeration"
-    "mix|5|0.000000|100.000000|100.000000|<${U}pc>|"
+    "mix|5|0.000000|100.000000|100.000000|<urn:zuvo:comp-drav:percent>|"
     "trim|6|0.000000|1.000000|1.000000||lv2core#toggled"
     "active|7|0.000000|1.000000|1.000000||lv2core#toggled"
     "enabled|8|0.000000|1.000000|1.000000||lv2core#toggled,lv2core#connectionOptional,Designation: http://lv2plug.in/ns/lv2core#enabled"

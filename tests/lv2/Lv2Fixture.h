@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Lv2Host.h"
+#include "ParameterTable.h"
 #include "ProcessorFixture.h"
 #include "RenderReference.h"
 #include "StateFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -93,5 +95,31 @@ inline juce::ValueTree storedTree (const std::vector<Plugin::StoredValue>& store
 inline float storedParameter (const juce::ValueTree& tree, const char* id)
 {
     return static_cast<float> (tree.getChildWithProperty ("id", id).getProperty ("value", -1.0e9));
+}
+
+/** The port value for a parameter's plain value, as the description declares the port: the same
+    proportion of the port's range as of the parameter's. */
+inline float portValueFor (int channels, const engine::ParameterInfo& info, float plain)
+{
+    auto& world = World::get();
+    const auto* plugin = world.plugin (channels);
+    auto* symbol = lilv_new_string (world.world(), info.id);
+    const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
+    lilv_node_free (symbol);
+    if (port == nullptr)
+        return std::nanf ("");
+
+    LilvNode *minimum = nullptr, *maximum = nullptr;
+    lilv_port_get_range (plugin, port, nullptr, &minimum, &maximum);
+    const float low = lilv_node_as_float (minimum), high = lilv_node_as_float (maximum);
+    lilv_node_free (minimum);
+    lilv_node_free (maximum);
+    return low + (plain - info.minimum) / (info.maximum - info.minimum) * (high - low);
+}
+
+/** The end of the parameter's range furthest from a value, so that a change shows. */
+inline float awayFrom (const engine::ParameterInfo& info, float value)
+{
+    return value - info.minimum > info.maximum - value ? info.minimum : info.maximum;
 }
 } // namespace zuvo::test::lv2

@@ -4,6 +4,7 @@
 #include "FactoryPresets.h"
 #include "Lv2Fixture.h"
 
+#include <cstdio>
 #include <set>
 
 using namespace zuvo::test;
@@ -11,40 +12,14 @@ using namespace zuvo::test::lv2;
 using zuvo::engine::FactoryPreset;
 using zuvo::engine::kFactoryPresets;
 using zuvo::engine::kParameters;
-using zuvo::engine::ParameterInfo;
 
 namespace
 {
 constexpr const char* kStateKey = ZUVO_LV2_URI ":state";
 
-/** The port value for a parameter's plain value, as the description declares the port: the same
-    proportion of the port's range as of the parameter's. */
-float portValueFor (int channels, const ParameterInfo& info, float plain)
-{
-    auto& world = World::get();
-    const auto* plugin = world.plugin (channels);
-    auto* symbol = lilv_new_string (world.world(), info.id);
-    const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
-    lilv_node_free (symbol);
-    if (port == nullptr)
-        return std::nanf ("");
-
-    LilvNode *minimum = nullptr, *maximum = nullptr;
-    lilv_port_get_range (plugin, port, nullptr, &minimum, &maximum);
-    const float low = lilv_node_as_float (minimum), high = lilv_node_as_float (maximum);
-    lilv_node_free (minimum);
-    lilv_node_free (maximum);
-    return low + (plain - info.minimum) / (info.maximum - info.minimum) * (high - low);
-}
-
 /** What an instance holds before the preset: every parameter at the end of its range furthest
     from the preset's value, and the meter on output level, so that anything the preset leaves
     alone shows. */
-float awayFrom (const ParameterInfo& info, float value)
-{
-    return value - info.minimum > info.maximum - value ? info.minimum : info.maximum;
-}
-
 juce::MemoryBlock stateAwayFrom (const FactoryPreset& preset)
 {
     ZuvoCompAudioProcessor processor;
@@ -137,4 +112,61 @@ TEST (Lv2Presets, ApplyingOneThroughLilvGivesTheTablesPortValuesStateAndSound)
                     << kParameters[i].id << ": the state";
         }
     }
+}
+
+TEST (Lv2Presets, AfterOneIsAppliedEachPortRendersAsThePluginsOwnText)
+{
+    // Hosts print a port's value with its unit's render format: the same text as the plug-in's
+    // own, "12.0 dB" and "180 ms", not the six decimals of the vocabulary's units.
+    auto& world = World::get();
+    auto* unitProperty = lilv_new_uri (world.world(), "http://lv2plug.in/ns/extensions/units#unit");
+    auto* renderProperty = lilv_new_uri (world.world(), "http://lv2plug.in/ns/extensions/units#render");
+    ZuvoCompAudioProcessor processor; // the plug-in's own texts
+
+    for (const int channels : { 1, 2 })
+    {
+        const auto* description = world.plugin (channels);
+        const auto presets = world.presets (channels);
+
+        for (const auto& preset : kFactoryPresets)
+        {
+            SCOPED_TRACE (juce::String (channels) + " channels, " + preset.name);
+            const auto listed =
+                std::find_if (presets.begin(), presets.end(), [&] (const auto& p) { return p.label == preset.name; });
+            ASSERT_NE (listed, presets.end());
+
+            Plugin plugin (channels, kRate);
+            ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
+            ASSERT_TRUE (plugin.applyPreset (listed->uri));
+
+            for (size_t i = 0; i < kParameters.size(); ++i)
+            {
+                const auto& info = kParameters[i];
+                if (*info.unit == '\0')
+                    continue;
+
+                auto* symbol = lilv_new_string (world.world(), info.id);
+                const auto* port = lilv_plugin_get_port_by_symbol (description, symbol);
+                lilv_node_free (symbol);
+                ASSERT_NE (port, nullptr) << info.id;
+                auto* unit = lilv_port_get (description, port, unitProperty);
+                ASSERT_NE (unit, nullptr) << info.id << ": no unit";
+                auto* render = lilv_world_get (world.world(), unit, renderProperty, nullptr);
+                lilv_node_free (unit);
+                ASSERT_NE (render, nullptr) << info.id << ": the unit has no render format";
+
+                char shown[64];
+                std::snprintf (shown, sizeof (shown), lilv_node_as_string (render), plugin.control (info.id));
+                lilv_node_free (render);
+
+                auto* parameter = processor.apvts.getParameter (info.id);
+                EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (shown)),
+                           parameter->getText (parameter->convertTo0to1 (preset.values[i]), 64))
+                    << info.id;
+            }
+        }
+    }
+
+    lilv_node_free (renderProperty);
+    lilv_node_free (unitProperty);
 }

@@ -2,7 +2,10 @@
 // ports and the parameters agreeing afterwards, and states the plug-in must refuse or, from the
 // earlier build, still read.
 
+#include "FactoryPresets.h"
 #include "Lv2Fixture.h"
+
+#include <functional>
 
 using namespace zuvo::test;
 using namespace zuvo::test::lv2;
@@ -28,6 +31,20 @@ juce::MemoryBlock blockThatHungHosts()
     const auto file = juce::File (ZUVO_DAMAGED_STATES_DIR).getChildFile ("hang-cut-tag.state");
     EXPECT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
     return block;
+}
+
+/** A preset as Turtle that holds the plug-in's state and no port values. */
+std::string presetTurtle (const juce::MemoryBlock& block)
+{
+    return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+           "<urn:zuvo:test:state-only>\n"
+           "    a pset:Preset ;\n"
+           "    lv2:appliesTo <" ZUVO_LV2_URI "> ;\n"
+           "    state:state [ <"
+           + std::string (kStateKey) + "> \"" + juce::Base64::toBase64 (block.getData(), block.getSize()).toStdString()
+           + "\"^^<http://www.w3.org/2001/XMLSchema#base64Binary> ] .\n";
 }
 
 juce::AudioBuffer<float> run (Plugin& plugin, const juce::AudioBuffer<float>& input)
@@ -108,6 +125,89 @@ TEST (Lv2State, AfterARestoreThePortsAndTheParametersAgree)
     auto expected = input;
     processInBlocks (reference, expected, 512);
     EXPECT_LE (maxDifference (output, expected), kAudioTolerance);
+}
+
+TEST (Lv2State, AStateAppliedAfterPortMovesBringsBackEveryParameterAndTheSound)
+{
+    // The ports move with no UI open, so only the parameters hear of it; then a state arrives
+    // that holds the values the state tree last heard: the host restoring a session (leaving its
+    // ports alone), or the user choosing a preset again to undo the moves.
+    using Apply = std::function<bool (Plugin&, const juce::MemoryBlock&)>;
+    const Apply direct = [] (Plugin& plugin, const juce::MemoryBlock& block)
+    { return plugin.restoreDirect ({ chunk (kStateKey, block) }) == LV2_STATE_SUCCESS; };
+    const Apply stateOnlyPreset = [] (Plugin& plugin, const juce::MemoryBlock& block)
+    { return plugin.restoreState (presetTurtle (block)); };
+
+    const auto& snareCrack = *zuvo::engine::findFactoryPreset ("Snare Crack");
+    std::string snareCrackUri;
+    for (const auto& listed : World::get().presets (2))
+        if (listed.label == snareCrack.name)
+            snareCrackUri = listed.uri;
+    ASSERT_FALSE (snareCrackUri.empty());
+    const Apply factoryPreset = [&] (Plugin& plugin, const juce::MemoryBlock&)
+    { return plugin.applyPreset (snareCrackUri); };
+
+    ZuvoCompAudioProcessor fresh;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock state;
+        bool appliedBefore; // else the state is a new instance's: the defaults
+        Apply apply;
+    };
+    const Case cases[] = {
+        { "the host restores a new instance's own state", saveState (fresh), false, direct },
+        { "the host restores a state it restored before", stateWithSettings (1), true, direct },
+        { "a preset holding only the state, applied again", stateWithSettings (1), true, stateOnlyPreset },
+        { "a factory preset (state and ports) chosen again",
+          zuvo::engine::factoryPresetState (snareCrack),
+          true,
+          factoryPreset },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Plugin plugin (2, kRate);
+        ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
+        if (c.appliedBefore)
+        {
+            ASSERT_TRUE (c.apply (plugin, c.state));
+        }
+
+        const auto expected = zuvo::engine::state::readTree (
+            c.state.getData(), static_cast<int> (c.state.getSize()), juce::Identifier ("ZUVOCOMP"));
+        ASSERT_TRUE (expected.isValid());
+
+        plugin.activate();
+        for (const auto& info : zuvo::engine::kParameters)
+            plugin.control (info.id) = portValueFor (2, info, awayFrom (info, storedParameter (expected, info.id)));
+        auto moved = programme (2, 0.05);
+        plugin.process (moved, 512);
+
+        // Applied while inactive, so the sound afterwards owes nothing to what played before.
+        plugin.deactivate();
+        ASSERT_TRUE (c.apply (plugin, c.state));
+        plugin.activate();
+
+        const auto input = programme (2, 0.3);
+        auto output = input;
+        plugin.process (output, 512);
+
+        std::vector<Plugin::StoredValue> stored;
+        ASSERT_EQ (plugin.saveDirect (stored), LV2_STATE_SUCCESS);
+        const auto tree = storedTree (stored);
+        for (const auto& info : zuvo::engine::kParameters)
+            EXPECT_NEAR (storedParameter (tree, info.id), storedParameter (expected, info.id), info.step * 0.01f)
+                << info.id << ": not restored";
+
+        ZuvoCompAudioProcessor reference;
+        reference.setStateInformation (c.state.getData(), static_cast<int> (c.state.getSize()));
+        prepare (reference, kRate, 512);
+        auto sound = input;
+        processInBlocks (reference, sound, 512);
+        EXPECT_LE (maxDifference (output, sound), kAudioTolerance) << "the restored state is not what plays";
+    }
 }
 
 TEST (Lv2State, StatesOfOursAndOfTheEarlierBuildLoadOrAreRefusedCleanly)
@@ -200,21 +300,10 @@ TEST (Lv2State, TheBlockThatHungHostsComesThroughLilvRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const std::string turtle = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-                                   "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-                                   "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-                                   "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
-                                   "<urn:zuvo:test:shared>\n"
-                                   "    a pset:Preset ;\n"
-                                   "    lv2:appliesTo <"
-                                   + std::string (ZUVO_LV2_URI) + "> ;\n" + "    state:state [ <" + kStateKey + "> \""
-                                   + juce::Base64::toBase64 (c.block.getData(), c.block.getSize()).toStdString()
-                                   + "\"^^xsd:base64Binary ] .\n";
-
         Plugin plugin (2, kRate);
         ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
         ASSERT_EQ (plugin.restoreDirect ({ chunk (kStateKey, stateWithSettings (1)) }), LV2_STATE_SUCCESS);
-        ASSERT_TRUE (plugin.restoreState (turtle)) << "lilv reads the Turtle";
+        ASSERT_TRUE (plugin.restoreState (presetTurtle (c.block))) << "lilv reads the Turtle";
 
         std::vector<Plugin::StoredValue> stored;
         ASSERT_EQ (plugin.saveDirect (stored), LV2_STATE_SUCCESS);

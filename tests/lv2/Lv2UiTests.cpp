@@ -314,6 +314,39 @@ TEST_F (Lv2EmbeddedUi, TheEditorSitsInTheHostWindowAndTalksToTheHost)
     binary.descriptor->cleanup (ui);
 }
 
+TEST_F (Lv2EmbeddedUi, PortValuesSetWhileNoUiWasOpenShowWhenOneOpens)
+{
+    const auto area = ratioButton (0).getUnion (ratioButton (4));
+    const auto openAndGrab = [&] (HostRecord& record)
+    {
+        const UiFeatures features (record, plugin.handle(), host.parent());
+        LV2UI_Widget widget = nullptr;
+        auto* ui = open (binary, record, features, widget);
+        std::vector<unsigned long> pixels;
+        if (ui != nullptr)
+        {
+            idleFor (binary, ui, 500);
+            pixels = host.grab (widget, area);
+            binary.descriptor->cleanup (ui);
+        }
+        return pixels;
+    };
+
+    HostRecord first;
+    const auto atFirstRatio = openAndGrab (first);
+    ASSERT_FALSE (atFirstRatio.empty());
+
+    plugin.control (kRatioPort) = 4.0f;
+    auto block = programme (2, 0.01);
+    plugin.process (block, 256);
+
+    HostRecord second;
+    const auto atAll = openAndGrab (second);
+    ASSERT_FALSE (atAll.empty());
+    EXPECT_GT (changedPixels (atAll, atFirstRatio), 200) << "the ratio buttons opened on the old value";
+    EXPECT_TRUE (second.writes.empty()) << "the host's own value was sent back to it";
+}
+
 TEST_F (Lv2EmbeddedUi, OpeningAndClosingWhileAudioRunsKeepsTheAudioRight)
 {
     std::atomic<bool> running { true };

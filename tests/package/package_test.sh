@@ -66,6 +66,26 @@ touch "$root/var/lib/dpkg/status"
         fail "dpkg --install failed"
     }
 
+# Libraries the binaries open with dlopen: sonames in their text that they do not link.
+# dpkg-shlibdeps cannot see those, so the control file must name their packages itself.
+step "libraries opened at run time"
+recommends="$(dpkg-deb --field "$deb" Recommends)"
+opened=()
+while IFS= read -r -d '' binary; do
+    needed="$(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}')"
+    while IFS= read -r soname; do
+        grep -qxF "$soname" <<<"$needed" && continue
+        package="$(dpkg -S "*/$soname" 2>/dev/null | head -n 1 | cut -d: -f1)"
+        [ -n "$package" ] || fail "$(basename "$binary") opens $soname, which no package installed here holds"
+        [[ "$depends, $recommends" =~ (^|, )$package(\ |,|$) ]] ||
+            fail "$(basename "$binary") opens $soname at run time, but the control file names no $package:
+Depends: $depends
+Recommends: $recommends"
+        opened+=("$soname")
+    done < <(strings -a "$binary" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u)
+done < <(find "$root/usr/bin" "$root/usr/lib" -type f \( -name '*.so' -o -perm -u+x \) -print0)
+[[ " ${opened[*]} " == *" libX11.so.6 "* ]] || fail "no binary seems to open libX11.so.6; the scan is broken"
+
 installed=()
 while IFS= read -r -d '' file; do
     installed+=("/${file#"$root"/}")

@@ -290,10 +290,28 @@ TEST (UpdateChecker, DestroyedWhileTheServerStallsReturnsAtOnceAndDeliversNothin
     }
 }
 
-// Left alone, a check against a server that never finishes ends by itself and fails, before an
-// owner closing meanwhile would have stopped waiting for it.
-TEST (UpdateChecker, AStalledServerFailsTheCheckWithinTheExitBound)
+// Left alone, a check against a server that never finishes ends by itself and fails: a server
+// that sends too little by the low-speed rule, one that keeps sending by the total limit (here
+// shortened, so the test need not wait the real one out).
+TEST (UpdateChecker, AServerThatNeverFinishesFailsTheCheckByItself)
 {
+    constexpr int kShortTotalLimitMs = 2000;
+    constexpr double kCurlSlackMs = 1500.0; // libcurl looks at its clocks about once a second
+    struct Case
+    {
+        zuvo::test::Stall stall;
+        int totalLimitMs;
+        int endsWithinMs;
+    };
+    using zuvo::test::Stall;
+    const Case cases[] = {
+        { Stall::neverAccepted, UpdateChecker::transferTimeoutMs, UpdateChecker::lowSpeedWindowMs },
+        { Stall::silentAfterAccept, UpdateChecker::transferTimeoutMs, UpdateChecker::lowSpeedWindowMs },
+        { Stall::oneByteEvery20Ms, UpdateChecker::transferTimeoutMs, UpdateChecker::lowSpeedWindowMs },
+        { Stall::redirectLoop, UpdateChecker::transferTimeoutMs, UpdateChecker::lowSpeedWindowMs },
+        { Stall::endlessHeaders, kShortTotalLimitMs, kShortTotalLimitMs },
+    };
+
     struct Running
     {
         std::unique_ptr<zuvo::test::StalledServer> server;
@@ -302,16 +320,16 @@ TEST (UpdateChecker, AStalledServerFailsTheCheckWithinTheExitBound)
         std::shared_ptr<double> deliveredAtMs = std::make_shared<double> (0.0);
     };
 
-    // All at once: each takes up to the transfer's own time limit.
+    // All at once, so the test takes as long as the slowest.
     std::vector<Running> checks;
     const auto start = juce::Time::getMillisecondCounterHiRes();
 
-    for (const auto stall : zuvo::test::kStalls)
+    for (const auto& c : cases)
     {
         Running r;
-        r.server = std::make_unique<zuvo::test::StalledServer> (stall);
-        ASSERT_TRUE (r.server->isListening()) << zuvo::test::describe (stall);
-        r.checker = std::make_unique<UpdateChecker> (r.server->origin());
+        r.server = std::make_unique<zuvo::test::StalledServer> (c.stall);
+        ASSERT_TRUE (r.server->isListening()) << zuvo::test::describe (c.stall);
+        r.checker = std::make_unique<UpdateChecker> (r.server->origin(), c.totalLimitMs);
         r.checker->currentVersion = "1.0.0";
         r.checker->onResult = [delivered = r.delivered, at = r.deliveredAtMs] (Result result)
         {
@@ -334,13 +352,41 @@ TEST (UpdateChecker, AStalledServerFailsTheCheckWithinTheExitBound)
 
     for (size_t i = 0; i < checks.size(); ++i)
     {
-        SCOPED_TRACE (zuvo::test::describe (zuvo::test::kStalls[i]));
+        SCOPED_TRACE (zuvo::test::describe (cases[i].stall));
         const auto& r = checks[i];
         ASSERT_EQ (r.delivered->size(), 1u) << "deliveries";
         EXPECT_TRUE (r.delivered->front().failed) << "failed";
-        EXPECT_LT (*r.deliveredAtMs - start, static_cast<double> (UpdateChecker::exitTimeoutMs))
+        EXPECT_LT (*r.deliveredAtMs - start, cases[i].endsWithinMs + kCurlSlackMs)
             << "the check ran until " << (*r.deliveredAtMs - start) << " ms";
     }
+}
+
+// A server that is slow to start answering and then answers in bursts, each within the
+// low-speed rule, is waited for: a slow connect must leave the answer time to arrive.
+TEST (UpdateChecker, ASlowButSteadyServerIsWaitedForPastTheSlowestConnect)
+{
+    using namespace std::chrono_literals;
+    const auto document = paddedDocument (4000);
+    zuvo::test::ScriptedServer server (
+        [&document] (const zuvo::test::ScriptedServer::Connection& c)
+        {
+            const auto half = document.size() / 2;
+            if (c.wait (3500ms)
+                && c.send ("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                           + std::to_string (document.size()) + "\r\n\r\n" + document.substr (0, half))
+                && c.wait (3000ms))
+                c.send (document.substr (half));
+        });
+    ASSERT_TRUE (server.isListening());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto delivered = runCheck (server.origin());
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+    ASSERT_EQ (delivered.size(), 1u) << "deliveries";
+    EXPECT_FALSE (delivered[0].failed) << "the check gave up after " << elapsedMs << " ms";
+    EXPECT_EQ (delivered[0].latestVersion, juce::String ("2.0.0")) << "latestVersion";
+    EXPECT_GT (elapsedMs, 6000.0) << "the server's answer must take longer than a slow connect plus a second";
 }
 
 TEST (UpdateChecker, TheBuildsServerIsTheDefaultAndNoneMeansNoServer)

@@ -21,14 +21,6 @@ using engine::kParameters;
 // processor cuts them up.
 constexpr int kFallbackBlockSize = 4096;
 
-thread_local int applyingHostValues = 0;
-
-struct ApplyingHostValues
-{
-    ApplyingHostValues() noexcept { ++applyingHostValues; }
-    ~ApplyingHostValues() { --applyingHostValues; }
-};
-
 /** The block length the host promises in its options: the largest if it gives one, else the
     usual one; 0 when it names neither (or gives no map to read them with). */
 int blockLengthOption (const LV2_Feature* const* features) noexcept
@@ -65,6 +57,33 @@ bool sameBits (float a, float b) noexcept
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 } // namespace
+
+// Counted per instance, not per thread: a thread_local would give the binary a TLS block, and a
+// host that unloads the plug-in leaves the threads that touched it pointing at freed memory.
+// Only the message thread's changes are ever sent back to the host, so only its count matters.
+class Instance::ApplyingHostValues
+{
+public:
+    explicit ApplyingHostValues (Instance& owner) noexcept
+        : instance (owner),
+          counted (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (counted)
+            instance.applyingOnMessageThread.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    ~ApplyingHostValues()
+    {
+        if (counted)
+            instance.applyingOnMessageThread.fetch_sub (1, std::memory_order_relaxed);
+    }
+
+private:
+    Instance& instance;
+    const bool counted;
+
+    JUCE_DECLARE_NON_COPYABLE (ApplyingHostValues)
+};
 
 std::unique_ptr<Instance> Instance::create (int numChannels, double sampleRate, const LV2_Feature* const* features)
 {
@@ -285,9 +304,10 @@ void Instance::processSegment (float* const* channels, int numSamples) noexcept
 }
 
 //==============================================================================
-bool Instance::isApplyingHostValues() noexcept
+bool Instance::isApplyingHostValues() const noexcept
 {
-    return applyingHostValues > 0;
+    return juce::MessageManager::existsAndIsCurrentThread()
+           && applyingOnMessageThread.load (std::memory_order_relaxed) > 0;
 }
 
 void Instance::publishHostValues (const std::array<bool, kNumControls>* held)
@@ -296,7 +316,7 @@ void Instance::publishHostValues (const std::array<bool, kNumControls>* held)
         return;
 
     const std::lock_guard<std::mutex> lock (publishing);
-    const ApplyingHostValues fromHost;
+    const ApplyingHostValues fromHost (*this);
 
     for (uint32_t i = 0; i < kNumControls; ++i)
     {
@@ -319,7 +339,7 @@ void Instance::setFromHost (uint32_t control, float value)
 
     if (const auto normalised = changedValue (control, value))
     {
-        const ApplyingHostValues fromHost;
+        const ApplyingHostValues fromHost (*this);
         parameters[control]->setValueNotifyingHost (*normalised);
     }
 }
@@ -382,9 +402,13 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve,
                  .isValid())
         return LV2_STATE_ERR_UNKNOWN;
 
+    // The state object skips a value equal to its own copy, and that copy is stale while port
+    // values wait to be published: it would keep a moved port's value over the state's.
+    publishHostValues();
+
     // Ports the host then sets apply at the next block as any change does; ports it leaves as
     // they were do not undo the state.
-    const ApplyingHostValues fromHost;
+    const ApplyingHostValues fromHost (*this);
     processor->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     return LV2_STATE_SUCCESS;
 }

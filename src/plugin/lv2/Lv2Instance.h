@@ -49,9 +49,9 @@ public:
     /** A port value the host reports to the UI, applied on the message thread. */
     void setFromHost (uint32_t control, float portValue);
 
-    /** True on a thread where the wrapper itself is changing parameters for the host: what
-        listeners hear then came from the host and must not be sent back to it. */
-    static bool isApplyingHostValues() noexcept;
+    /** True on the message thread while the wrapper itself is changing parameters for the host:
+        what listeners hear then came from the host and must not be sent back to it. */
+    bool isApplyingHostValues() const noexcept;
 
 private:
     Instance (int numChannels, double sampleRate, int blockSize);
@@ -94,6 +94,9 @@ private:
     std::array<std::atomic<bool>, kNumControls> unpublished {};
     std::atomic<bool> anyUnpublished { false };
     std::mutex publishing;
+
+    class ApplyingHostValues;
+    std::atomic<int> applyingOnMessageThread { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (Instance)
 };

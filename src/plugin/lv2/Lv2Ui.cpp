@@ -81,7 +81,7 @@ int Ui::idle()
 void Ui::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
     // Only the user's edits, which arrive on the UI thread; the host knows its own values.
-    if (Instance::isApplyingHostValues() || ! juce::MessageManager::existsAndIsCurrentThread() || index < 0
+    if (instance.isApplyingHostValues() || ! juce::MessageManager::existsAndIsCurrentThread() || index < 0
         || index >= static_cast<int> (kNumControls))
         return;
 

@@ -17,7 +17,6 @@ inline constexpr const char* stereo = ZUVO_LV2_URI;
 inline constexpr const char* mono = ZUVO_LV2_MONO_URI;
 inline constexpr const char* ui = ZUVO_LV2_URI ":ui";
 inline constexpr const char* stateKey = ZUVO_LV2_URI ":state"; // the state block, as an atom:Chunk
-inline constexpr const char* microsecondUnit = ZUVO_LV2_URI ":microsecond";
 
 /** The key under which the earlier build, on the framework's own LV2 client, kept its state: the
     same block, base64 text in the framework's dialect, as an atom:String. */

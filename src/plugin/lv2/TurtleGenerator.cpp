@@ -42,35 +42,89 @@ const char* const kPrefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\
                               "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
                               "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
-/** The unit of a parameter as the LV2 units vocabulary names it, or our own where it has none;
-    empty for choices and switches. A unit the table gains later must be added here. */
-bool unitTerm (const ParameterInfo& info, std::string& term)
+/** The ports' units: each one of our own, so that hosts print a value as the plug-in's own text
+    does (the vocabulary's units print six decimals), and converted to the vocabulary's unit for
+    hosts that follow conversions. A unit the table gains later must be added here. */
+struct Unit
 {
-    const std::string_view unit = info.unit;
-    if (unit.empty())
-        term.clear();
-    else if (unit == "dB")
-        term = "units:db";
-    else if (unit == "ms")
-        term = "units:ms";
-    else if (unit == "%")
-        term = "units:pc";
-    else if (unit == "\xc2\xb5s")
-        term = std::string ("<") + lv2::uri::microsecondUnit + ">";
-    else
-        return false;
+    std::string_view symbol; // as the parameter table writes it
+    const char* name; // the end of its URI
+    const char* label;
+    const char* conversion; // units:conversion, or units:prefixConversion between SI prefixes
+    const char* target; // in the units vocabulary
+    const char* factor;
+};
+
+constexpr Unit kUnits[] = {
+    { "dB", "decibel", "decibels", "units:conversion", "units:db", "1" },
+    { "ms", "millisecond", "milliseconds", "units:conversion", "units:ms", "1" },
+    { "\xc2\xb5s", "microsecond", "microseconds", "units:prefixConversion", "units:ms", "0.001" },
+    { "%", "percent", "percent", "units:conversion", "units:pc", "1" },
+};
+
+const Unit* findUnit (std::string_view symbol)
+{
+    for (const auto& unit : kUnits)
+        if (unit.symbol == symbol)
+            return &unit;
+    return nullptr;
+}
+
+std::string unitUri (const Unit& unit)
+{
+    return std::string ("<") + lv2::uri::stereo + ":" + unit.name + ">";
+}
+
+/** The printf format a host renders a port value with: the plug-in's own decimals and symbol. */
+std::string renderFormat (const Unit& unit, int decimals)
+{
+    std::string symbol;
+    for (const char c : unit.symbol)
+        symbol += c == '%' ? std::string ("%%") : std::string (1, c);
+    return "%." + std::to_string (decimals) + "f " + symbol;
+}
+
+/** The units the parameters use, each with the one number of decimals its parameters show;
+    false, with a message, when a parameter's unit is unknown or two disagree on decimals. */
+bool writeUnits (std::ostream& out)
+{
+    for (const auto& unit : kUnits)
+    {
+        int decimals = -1;
+        for (const auto& info : kParameters)
+        {
+            if (unit.symbol != info.unit)
+                continue;
+            if (decimals >= 0 && decimals != info.decimals)
+            {
+                std::cerr << "zuvo-lv2-turtle: parameters in " << info.unit << " show different decimals\n";
+                return false;
+            }
+            decimals = info.decimals;
+        }
+        if (decimals < 0)
+            continue; // no parameter uses it
+
+        out << unitUri (unit) << "\n"
+            << "    a units:Unit ;\n"
+            << "    rdfs:label " << quoted (unit.label) << " ;\n"
+            << "    units:symbol " << quoted (unit.symbol) << " ;\n"
+            << "    units:render " << quoted (renderFormat (unit, decimals)) << " ;\n"
+            << "    " << unit.conversion << " [ units:factor " << unit.factor << " ; units:to " << unit.target
+            << " ] .\n\n";
+    }
+
+    for (const auto& info : kParameters)
+        if (*info.unit != '\0' && findUnit (info.unit) == nullptr)
+        {
+            std::cerr << "zuvo-lv2-turtle: no LV2 unit for \"" << info.unit << "\" of " << info.id << "\n";
+            return false;
+        }
     return true;
 }
 
-bool writeControlPort (std::ostream& out, uint32_t index, const ParameterInfo& info)
+void writeControlPort (std::ostream& out, uint32_t index, const ParameterInfo& info)
 {
-    std::string unit;
-    if (! unitTerm (info, unit))
-    {
-        std::cerr << "zuvo-lv2-turtle: no LV2 unit for \"" << info.unit << "\" of " << info.id << "\n";
-        return false;
-    }
-
     out << "    lv2:port [\n"
         << "        a lv2:InputPort, lv2:ControlPort ;\n"
         << "        lv2:index " << index << " ;\n"
@@ -85,8 +139,8 @@ bool writeControlPort (std::ostream& out, uint32_t index, const ParameterInfo& i
         << "        lv2:minimum " << number (info.minimum) << " ;\n"
         << "        lv2:maximum " << number (info.maximum) << " ;\n";
 
-    if (! unit.empty())
-        out << "        units:unit " << unit << " ;\n";
+    if (const auto* unit = findUnit (info.unit))
+        out << "        units:unit " << unitUri (*unit) << " ;\n";
 
     switch (info.text)
     {
@@ -113,7 +167,6 @@ bool writeControlPort (std::ostream& out, uint32_t index, const ParameterInfo& i
     }
 
     out << "    ] ;\n";
-    return true;
 }
 
 /** The audio ports' groups, so that hosts know which port is which channel. */
@@ -160,7 +213,7 @@ struct Version
     int major = 0, minor = 0, patch = 0;
 };
 
-bool writePlugin (std::ostream& out, const char* uri, int numChannels, const Version& version)
+void writePlugin (std::ostream& out, const char* uri, int numChannels, const Version& version)
 {
     // LV2 has no major version and reads an odd number, or a minor version of 0, as a
     // development build that hosts may hide: every release maps to even numbers, in order.
@@ -181,8 +234,7 @@ bool writePlugin (std::ostream& out, const char* uri, int numChannels, const Ver
         << "    pg:mainOutput " << groupUri (uri, false) << " ;\n";
 
     for (uint32_t i = 0; i < lv2::kNumControls; ++i)
-        if (! writeControlPort (out, i, kParameters[i]))
-            return false;
+        writeControlPort (out, i, kParameters[i]);
 
     // Not on the generic controls: the host has its own bypass button and reads the latency.
     out << "    lv2:port [\n"
@@ -213,7 +265,6 @@ bool writePlugin (std::ostream& out, const char* uri, int numChannels, const Ver
 
     out << "    .\n\n";
     writeGroups (out, uri, numChannels);
-    return true;
 }
 
 std::string description (const Version& version, const std::string& binary, bool& ok)
@@ -221,11 +272,7 @@ std::string description (const Version& version, const std::string& binary, bool
     std::ostringstream out;
     out << kPrefixes;
 
-    out << "<" << lv2::uri::microsecondUnit << ">\n"
-        << "    a units:Unit ;\n"
-        << "    rdfs:label \"microsecond\" ;\n"
-        << "    units:symbol \"\xc2\xb5s\" ;\n"
-        << "    units:render \"%.0f \xc2\xb5s\" .\n\n";
+    ok = writeUnits (out);
 
     // The key of the state block, which the factory presets write out (base64, as hosts save an
     // atom:Chunk): a property must be described to pass the validator.
@@ -235,7 +282,8 @@ std::string description (const Version& version, const std::string& binary, bool
         << "    rdfs:comment \"The plug-in's state block: every parameter and the meter mode.\" ;\n"
         << "    rdfs:range xsd:base64Binary .\n\n";
 
-    ok = writePlugin (out, lv2::uri::stereo, 2, version) && writePlugin (out, lv2::uri::mono, 1, version);
+    writePlugin (out, lv2::uri::stereo, 2, version);
+    writePlugin (out, lv2::uri::mono, 1, version);
 
     // The editor, embedded in the host's window. It runs on the processor itself, so a host
     // that cannot give it the instance shows its generic controls instead.
