@@ -16,6 +16,8 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
     fonts-dejavu-core
+    # checks a saved state's XML before the framework's parser sees it
+    libexpat1-dev
     # command line, tests and benchmarks
     libcli11-dev libcpp-httplib-dev libssl-dev libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils xvfb xauth

@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 #include "ParameterIds.h"
+#include "StateText.h"
 
 #include <cmath>
 
@@ -34,7 +35,11 @@ std::unique_ptr<juce::XmlElement> readBlock (const void* data, int sizeInBytes)
     if (! juce::CharPointer_UTF8::isValidString (utf8, numBytes))
         return {};
 
+    // Checked as the framework's parser will read it: up to the first zero, as re-encoded.
     const auto text = juce::String::fromUTF8 (utf8, numBytes);
+    if (! isReadableText (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return {};
+
     juce::XmlDocument document (text);
     auto xml = document.getDocumentElement();
     if (xml == nullptr || document.getLastParseError().isNotEmpty())

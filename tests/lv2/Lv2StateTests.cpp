@@ -23,6 +23,16 @@ Plugin::StoredValue text (const char* key, const juce::String& value, const char
     return { key, type, { bytes, bytes + value.getNumBytesAsUTF8() + 1 }, 0 };
 }
 
+/** A block from a field report: a tag cut short by a stray declaration, and a length field
+    shorter than the text. It once hung the framework's parser for good. */
+juce::MemoryBlock blockThatHungHosts()
+{
+    juce::MemoryBlock block;
+    const auto file = juce::File (ZUVO_DAMAGED_STATES_DIR).getChildFile ("hang-cut-tag.state");
+    EXPECT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
+    return block;
+}
+
 /** A preset as Turtle that holds the plug-in's state and no port values. */
 std::string presetTurtle (const juce::MemoryBlock& block)
 {
@@ -205,6 +215,7 @@ TEST (Lv2State, StatesOfOursAndOfTheEarlierBuildLoadOrAreRefusedCleanly)
     const auto good = stateWithSettings (1);
     juce::MemoryBlock damaged (good);
     static_cast<char*> (damaged.getData())[0] = 'X';
+    const auto hung = blockThatHungHosts();
 
     struct Case
     {
@@ -220,6 +231,10 @@ TEST (Lv2State, StatesOfOursAndOfTheEarlierBuildLoadOrAreRefusedCleanly)
         { "the earlier build's, damaged", { text (kEarlierKey, damaged.toBase64Encoding()) }, LV2_STATE_ERR_UNKNOWN },
         { "the earlier build's, not base64", { text (kEarlierKey, "12.!!!") }, LV2_STATE_ERR_UNKNOWN },
         { "the earlier build's as a chunk", { chunk (kEarlierKey, good) }, LV2_STATE_ERR_BAD_TYPE },
+        { "ours, the block that hung hosts", { chunk (kStateKey, hung) }, LV2_STATE_ERR_UNKNOWN },
+        { "the earlier build's, the block that hung hosts",
+          { text (kEarlierKey, hung.toBase64Encoding()) },
+          LV2_STATE_ERR_UNKNOWN },
         { "empty", {}, LV2_STATE_ERR_NO_PROPERTY },
     };
 
@@ -264,6 +279,37 @@ TEST (Lv2State, AnEarlierBuildsPresetLoadsThroughLilv)
     EXPECT_EQ (static_cast<int> (tree.getProperty ("meterMode", 0)), 1);
     for (const auto& s : settings())
         EXPECT_NEAR (storedParameter (tree, s.symbol), s.plainValue, 1.0e-6f) << s.symbol;
+}
+
+// A session or a shared preset holding the block, read by lilv as a host reads one. A whole
+// block in the same place loads, which shows the block reaches the plug-in; the damaged one
+// leaves the state as it was.
+TEST (Lv2State, TheBlockThatHungHostsComesThroughLilvRefused)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "a whole block", stateWithSettings (0), true },
+        { "the block that hung hosts", blockThatHungHosts(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Plugin plugin (2, kRate);
+        ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
+        ASSERT_EQ (plugin.restoreDirect ({ chunk (kStateKey, stateWithSettings (1)) }), LV2_STATE_SUCCESS);
+        ASSERT_TRUE (plugin.restoreState (presetTurtle (c.block))) << "lilv reads the Turtle";
+
+        std::vector<Plugin::StoredValue> stored;
+        ASSERT_EQ (plugin.saveDirect (stored), LV2_STATE_SUCCESS);
+        EXPECT_EQ (static_cast<int> (storedTree (stored).getProperty ("meterMode", -1)), c.loads ? 0 : 1)
+            << "meter mode, which only the block carries";
+    }
 }
 
 TEST (Lv2State, WithoutAUridMapTheStateInterfaceSaysSo)

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -80,6 +82,15 @@ public:
     }
 
     void sendSignal (int signalNumber) const { ::kill (pid, signalNumber); }
+
+    /** False if the program is still running after the given time. */
+    bool endsWithin (std::chrono::milliseconds time) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        while (stillRunning() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        return ! stillRunning();
+    }
 
     Outcome finish()
     {
@@ -165,6 +176,13 @@ TEST (RenderProgram, ExitCodesTellSuccessFileErrorsAndUsageErrorsApart)
           0,
           "peak gain reduction" },
         { "missing input", { scratch.file ("missing.wav").getFullPathName(), out }, 1, "not found" },
+        { "a damaged state",
+          { "--load-state",
+            ZUVO_SOURCE_DIR "/tests/fixtures/damaged/hang-cut-tag.state",
+            "--save-state",
+            scratch.file ("from-damaged.state").getFullPathName() },
+          1,
+          "not a saved state" },
         { "unknown option", { demo, out, "--loudness", "3" }, 2, "--loudness" },
         { "bad value", { demo, out, "--ratio", "7" }, 2, "not one of" },
         { "no files", {}, 2, "no input file" },
@@ -187,6 +205,7 @@ TEST (RenderProgram, ExitCodesTellSuccessFileErrorsAndUsageErrorsApart)
     EXPECT_EQ (rendered.buffer.getNumSamples(), 2 * 48000) << "the demo's length came through";
     EXPECT_EQ (rendered.buffer.getNumChannels(), 2) << "the demo is stereo";
     EXPECT_FALSE (scratch.file ("slow.wav").exists()) << "no demo at a refused rate";
+    EXPECT_FALSE (scratch.file ("from-damaged.state").exists()) << "no state saved from a refused one";
 }
 
 // SIGINT or SIGTERM while writing: the program must stop, say so in its exit code, and leave
@@ -238,6 +257,68 @@ TEST (RenderProgram, ASignalStopsTheRunAndLeavesTheFolderAsItWas)
         EXPECT_EQ (outcome.exitCode, 130) << "exit code for an interrupted run; output: " << outcome.output;
         EXPECT_TRUE (outcome.output.contains ("interrupted")) << "output was: " << outcome.output;
         EXPECT_EQ (target.loadFileAsString(), earlierOutput) << "the earlier file is untouched";
+        EXPECT_EQ (scratch.fileNames(), before) << "left behind: " << scratch.fileNames().joinIntoString (", ");
+    }
+}
+
+// A state is read and checked before anything is written, and nothing inside the readers looks
+// at a flag: a signal then must end the program at once. The state file is a pipe that this
+// test holds open, so the program is sure to be in the middle of loading it, and would stay
+// there for good.
+TEST (RenderProgram, ASignalWhileAStateLoadsEndsTheRunAtOnce)
+{
+    constexpr auto kPromptly = std::chrono::milliseconds (5000);
+    juce::MemoryBlock wholeState;
+    {
+        zuvo::test::ScratchFolder scratch;
+        const auto file = scratch.file ("whole.state");
+        ASSERT_EQ (runProgram ({ "--mix", "40", "--save-state", file.getFullPathName() }).exitCode, 0) << "saving";
+        ASSERT_TRUE (file.loadFileAsData (wholeState)) << "reading the saved state";
+    }
+
+    struct Case
+    {
+        const char* name;
+        int signalNumber;
+        size_t bytesSent; // of the state, before the signal
+    };
+    const Case cases[] = {
+        { "SIGTERM before any of it arrived", SIGTERM, 0 },
+        { "SIGINT with half of it read", SIGINT, wholeState.getSize() / 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        zuvo::test::ScratchFolder scratch;
+        const auto pipePath = scratch.file ("slow.state").getFullPathName();
+        ASSERT_EQ (mkfifo (pipePath.toRawUTF8(), 0600), 0) << "mkfifo";
+        const auto before = scratch.fileNames();
+
+        RunningProgram program (
+            { "--load-state", pipePath, "--save-state", scratch.file ("out.state").getFullPathName() });
+        ASSERT_TRUE (program.started()) << "spawn";
+
+        // Opening the write end without waiting succeeds once the program has the pipe open to read.
+        int writeEnd = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while ((writeEnd = open (pipePath.toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && program.stillRunning()
+               && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        ASSERT_GE (writeEnd, 0) << "the program opened the state";
+        ASSERT_EQ (write (writeEnd, wholeState.getData(), c.bytesSent), static_cast<ssize_t> (c.bytesSent))
+            << "sending part of the state";
+        ASSERT_TRUE (program.stillRunning()) << "waits for the rest of the state";
+
+        program.sendSignal (c.signalNumber);
+        const bool ended = program.endsWithin (kPromptly);
+        close (writeEnd); // lets a program that ignored the signal finish
+
+        EXPECT_TRUE (ended) << "still loading " << kPromptly.count() << " ms after the signal";
+        const auto outcome = program.finish();
+        ASSERT_TRUE (outcome.exited) << "exited by itself rather than being killed by the signal";
+        EXPECT_EQ (outcome.exitCode, 130) << "exit code for an interrupted run; output: " << outcome.output;
+        EXPECT_TRUE (outcome.output.contains ("interrupted")) << "output was: " << outcome.output;
         EXPECT_EQ (scratch.fileNames(), before) << "left behind: " << scratch.fileNames().joinIntoString (", ");
     }
 }

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace zuvo::test;
 
@@ -77,6 +80,78 @@ std::vector<juce::MemoryBlock> makeCorpus()
 
 const char kXmlAlphabet[] = "<>/=\"' &;#!?-[]x0123456789.eE+-naifPARMZUVOCOMPidvalue\n\t";
 
+// Markup that cuts a tag short, and declarations that a whole state never holds inside its root.
+// A declaration that ends further on, and text after one, once sent the framework's parser
+// round a loop for ever.
+const char* const kCuttingMarkup[] = { "<?xml >", "<?p?>", "<", "<PARAM id=\"mix\" value=\"1\"/>", "<!-- -->" };
+const char* const kDeclarations[] = { "<?xml >",
+                                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                      "<?p?>",
+                                      "<!DOCTYPE ZUVOCOMP>" };
+const char* const kTextAfterMarkup[] = { "", "t", "200000174343586\"/>", " 0.5 ", "?>" };
+
+template <typename Table>
+const char* pick (const Table& table, juce::Random& random)
+{
+    return table[random.nextInt (static_cast<int> (std::size (table)))];
+}
+
+/** The XML text of a well-formed block: between the header and the closing zero. */
+std::string textOf (const juce::MemoryBlock& block)
+{
+    return { static_cast<const char*> (block.getData()) + 8, block.getSize() - 9 };
+}
+
+void writeLengthField (char* block, juce::uint32 length)
+{
+    for (int b = 0; b < 4; ++b)
+        block[4 + b] = static_cast<char> ((length >> (8 * b)) & 0xff);
+}
+
+juce::MemoryBlock envelope (const std::string& text, juce::uint32 length)
+{
+    juce::MemoryBlock block (8 + text.size() + 1, true);
+    auto* bytes = static_cast<char*> (block.getData());
+    std::memcpy (bytes, "VC2!", 4);
+    writeLengthField (bytes, length);
+    std::memcpy (bytes + 8, text.data(), text.size());
+    return block;
+}
+
+/** Where one tag of the text ends with "/>", chosen at random; npos when none does. */
+size_t someEmptyTagEnd (const std::string& text, juce::Random& random)
+{
+    std::vector<size_t> ends;
+    for (auto at = text.find ("/>"); at != std::string::npos; at = text.find ("/>", at + 1))
+        ends.push_back (at);
+    return ends.empty() ? std::string::npos
+                        : ends[static_cast<size_t> (random.nextInt (static_cast<int> (ends.size())))];
+}
+
+/** A tag cut before its '>' by markup of another, now and then with "?>" somewhere after it;
+    false if the text has no tag to cut. */
+bool cutATag (std::string& text, juce::Random& random)
+{
+    const auto at = someEmptyTagEnd (text, random);
+    if (at == std::string::npos)
+        return false;
+    text.replace (at + 1, 1, pick (kCuttingMarkup, random));
+    if (random.nextBool())
+        text.insert (at + 2 + static_cast<size_t> (random.nextInt (static_cast<int> (text.size() - at - 1))), "?>");
+    return true;
+}
+
+/** A declaration, instruction or document type between two children, maybe with text after;
+    false if the text has no child to put it after. */
+bool declareInsideTheRoot (std::string& text, juce::Random& random)
+{
+    const auto at = someEmptyTagEnd (text, random);
+    if (at == std::string::npos)
+        return false;
+    text.insert (at + 2, std::string (pick (kDeclarations, random)) + pick (kTextAfterMarkup, random));
+    return true;
+}
+
 /** Corrupts a few bytes the way a damaged file or a careless writer would. */
 void mutate (juce::MemoryBlock& block, juce::Random& random)
 {
@@ -86,7 +161,7 @@ void mutate (juce::MemoryBlock& block, juce::Random& random)
         auto* bytes = static_cast<char*> (block.getData());
         const int size = static_cast<int> (block.getSize());
         const int at = random.nextInt (size);
-        switch (random.nextInt (6))
+        switch (random.nextInt (7))
         {
             case 0:
                 bytes[at] = static_cast<char> (bytes[at] ^ (1 << random.nextInt (8)));
@@ -108,6 +183,13 @@ void mutate (juce::MemoryBlock& block, juce::Random& random)
             case 4:
                 bytes[at] = static_cast<char> (random.nextInt (256));
                 break;
+            case 5:
+            {
+                const auto* markup = random.nextBool() ? pick (kCuttingMarkup, random) : pick (kDeclarations, random);
+                const auto inserted = std::string (markup) + pick (kTextAfterMarkup, random);
+                block.insert (inserted.data(), inserted.size(), static_cast<size_t> (at));
+                break;
+            }
             default:
                 // The length field: too short, too long, negative.
                 if (size >= 8)
@@ -115,9 +197,7 @@ void mutate (juce::MemoryBlock& block, juce::Random& random)
                     const juce::uint32 lengths[] = {
                         0u, 1u, static_cast<juce::uint32> (random.nextInt (size)), 0x7fffffffu, 0x80000000u, 0xffffffffu
                     };
-                    const auto length = lengths[random.nextInt (6)];
-                    for (int b = 0; b < 4; ++b)
-                        bytes[4 + b] = static_cast<char> ((length >> (8 * b)) & 0xff);
+                    writeLengthField (bytes, lengths[random.nextInt (6)]);
                 }
                 break;
         }
@@ -226,6 +306,27 @@ TEST (StateFuzz, NothingCrashesNoValueLeavesItsRangeAndBrokenBlocksChangeNothing
             case 4:
                 input = strangeDocument (random);
                 break;
+            case 5:
+            {
+                // A cut tag or markup inside the root is never in a whole state; a length field
+                // shorter than the text cuts it off, a longer one reads the text as it is.
+                auto text = textOf (seed);
+                const int damage = random.nextInt (3);
+                const bool damaged =
+                    (damage == 0 && cutATag (text, random)) || (damage == 1 && declareInsideTheRoot (text, random));
+
+                auto length = static_cast<juce::uint32> (text.size());
+                const int lengthField = random.nextInt (3);
+                if (lengthField == 1)
+                    length -= static_cast<juce::uint32> (1 + random.nextInt (static_cast<int> (length) - 1));
+                else if (lengthField == 2)
+                    length =
+                        random.nextBool() ? length + static_cast<juce::uint32> (1 + random.nextInt (64)) : 0x7fffffffu;
+
+                input = envelope (text, length);
+                mustChangeNothing = damaged || lengthField == 1;
+                break;
+            }
             default:
                 input = seed;
                 mutate (input, random);

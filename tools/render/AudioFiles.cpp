@@ -1,5 +1,6 @@
 #include "AudioFiles.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace zuvo::render
@@ -210,16 +211,30 @@ juce::Result openInput (juce::AudioFormatManager& formats,
     return checkSampleData (formats, input, *reader);
 }
 
+namespace
+{
+std::atomic<int> pendingOutputs { 0 };
+static_assert (std::atomic<int>::is_always_lock_free, "read by the signal handler");
+} // namespace
+
+bool writingOutput() noexcept
+{
+    return pendingOutputs.load() > 0;
+}
+
+// Counted before the file can exist and until it is gone.
 PendingOutputFile::PendingOutputFile (const juce::File& targetFile)
     : target (targetFile),
       temporary (targetFile, juce::TemporaryFile::useHiddenFile)
 {
+    ++pendingOutputs;
 }
 
 PendingOutputFile::~PendingOutputFile()
 {
     writer.reset();
     temporary.deleteTemporaryFile();
+    --pendingOutputs;
 }
 
 juce::Result PendingOutputFile::checkDirectory() const

@@ -27,6 +27,10 @@ juce::Result openInput (juce::AudioFormatManager& formats,
                         const juce::File& input,
                         std::unique_ptr<juce::AudioFormatReader>& reader);
 
+/** True while a PendingOutputFile exists, so that a stop request must be left to the loop
+    writing it, which removes what it has written. Safe to call from a signal handler. */
+bool writingOutput() noexcept;
+
 /** An output written under a hidden name beside its target and renamed onto the target only
     by commit(), so that an interrupted or failed render never leaves a file that looks done.
     Anything not committed is removed when this object goes. */

@@ -1,3 +1,4 @@
+#include "AudioFiles.h"
 #include "CommandLine.h"
 
 #include <juce_events/juce_events.h>
@@ -10,10 +11,20 @@ namespace
 {
 std::atomic<bool> stopRequested { false };
 
-// Only sets the flag: the render loop sees it between blocks and cleans up its partial file.
+// With a file half-written, only sets the flag: the writing loop sees it between blocks and
+// removes the file. Otherwise nothing of the run is on disk and the program ends here, whatever
+// it is in the middle of: reading a state, for one, never looks at the flag.
 extern "C" void requestStop (int)
 {
-    stopRequested.store (true);
+    if (zuvo::render::writingOutput())
+    {
+        stopRequested.store (true);
+        return;
+    }
+
+    constexpr char message[] = "zuvo-render: interrupted\n";
+    [[maybe_unused]] const auto written = write (STDERR_FILENO, message, sizeof (message) - 1);
+    _exit (zuvo::render::exitInterrupted);
 }
 
 void installSignalHandlers()
