@@ -87,13 +87,13 @@ TEST (Identity, ParametersKeepTheirIdsOrderRangesAndChoices)
                        "moved parameter loses its setting in every saved session";
 
                 // A session's automation is stored normalised: another range or curve plays it back
-                // as other values.
+                // as other values. Recorded from the floats the range holds.
                 const auto& range = actual.getNormalisableRange();
                 const auto message = expected.id + ": the range maps hosts' stored normalised automation";
-                EXPECT_DOUBLE_EQ (range.start, expected.minimum) << message;
-                EXPECT_DOUBLE_EQ (range.end, expected.maximum) << message;
-                EXPECT_DOUBLE_EQ (range.interval, expected.step) << message;
-                EXPECT_DOUBLE_EQ (range.skew, expected.skew) << message;
+                EXPECT_FLOAT_EQ (range.start, static_cast<float> (expected.minimum)) << message;
+                EXPECT_FLOAT_EQ (range.end, static_cast<float> (expected.maximum)) << message;
+                EXPECT_FLOAT_EQ (range.interval, static_cast<float> (expected.step)) << message;
+                EXPECT_FLOAT_EQ (range.skew, static_cast<float> (expected.skew)) << message;
 
                 if (! expected.choices.isEmpty())
                 {
