@@ -1,6 +1,7 @@
 #include "FixtureSet.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace zuvo::test::compat
 {
@@ -169,28 +170,53 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return bytes;
 }
 
+namespace
+{
+size_t firstDifferenceFrom (const juce::MemoryBlock& a, const juce::MemoryBlock& b, size_t from)
+{
+    auto at = from;
+    while (at < a.getSize() && at < b.getSize() && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+/** The bytes around a position, printable as they are and the rest in hex. */
+std::string around (const juce::MemoryBlock& bytes, size_t at)
+{
+    std::string text;
+    for (auto i = at > 24 ? at - 24 : 0; i < juce::jmin (bytes.getSize(), at + 40); ++i)
+    {
+        const auto c = static_cast<unsigned char> (bytes[i]);
+        char hex[8];
+        std::snprintf (hex, sizeof (hex), "\\x%02X", c);
+        text += c >= 32 && c < 127 ? std::string (1, static_cast<char> (c)) : std::string (hex);
+    }
+    return text;
+}
+
+std::string differenceAt (const juce::MemoryBlock& expected, const juce::MemoryBlock& actual, size_t at)
+{
+    return "at byte " + std::to_string (at) + ":\n  expected ..." + around (expected, at) + "\n  got      ..."
+           + around (actual, at);
+}
+} // namespace
+
 std::string firstDifference (const juce::MemoryBlock& expected, const juce::MemoryBlock& actual)
 {
     if (expected == actual)
         return {};
 
-    const auto* a = static_cast<const char*> (expected.getData());
-    const auto* b = static_cast<const char*> (actual.getData());
-    size_t at = 0;
-    while (at < expected.getSize() && at < actual.getSize() && a[at] == b[at])
-        ++at;
+    const auto at = firstDifferenceFrom (expected, actual, 0);
+    auto text = "expected " + std::to_string (expected.getSize()) + " bytes, got " + std::to_string (actual.getSize())
+                + "; first difference " + differenceAt (expected, actual, at);
 
-    const auto context = [at] (const char* bytes, size_t size)
-    {
-        const auto from = at > 24 ? at - 24 : 0;
-        const auto to = juce::jmin (size, at + 40);
-        return juce::String (juce::CharPointer_UTF8 (bytes + from), juce::CharPointer_UTF8 (bytes + to))
-            .replaceCharacter ('\0', '~')
-            .toStdString();
-    };
-    return "expected " + std::to_string (expected.getSize()) + " bytes, got " + std::to_string (actual.getSize())
-           + "; first difference at byte " + std::to_string (at) + ":\n  expected ..." + context (a, expected.getSize())
-           + "\n  got      ..." + context (b, actual.getSize());
+    // A state block's length comes first and differs whenever the text does; say where the text does.
+    constexpr size_t header = 8;
+    const auto inText = firstDifferenceFrom (expected, actual, header);
+    if (at < header && inText < juce::jmax (expected.getSize(), actual.getSize()))
+        text +=
+            "\nafter the first " + std::to_string (header) + " bytes, first " + differenceAt (expected, actual, inText);
+    return text;
 }
 
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, size_t size)

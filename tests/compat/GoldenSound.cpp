@@ -38,6 +38,12 @@ double sine (double hz, double t)
 {
     return std::sin (2.0 * juce::MathConstants<double>::pi * hz * t);
 }
+
+/** An amplitude moving evenly in decibels from one level to another between two times. */
+double level (double t, double from, double to, double fromDb, double toDb)
+{
+    return std::pow (10.0, (fromDb + (toDb - fromDb) * (t - from) / (to - from)) / 20.0);
+}
 } // namespace
 
 juce::AudioBuffer<float> makeInput()
@@ -51,17 +57,26 @@ juce::AudioBuffer<float> makeInput()
         for (int ch = 0; ch < kNumChannels; ++ch)
         {
             const double side = ch == 0 ? 1.0 : 0.7;
-            double x = 0.015 * sine (220.0 + 3.0 * ch, t); // quiet: below the knee at the defaults
+            double x = 0.0;
 
-            if (t >= 0.04 && t < 0.22)
+            // A swell from -90 to -10 dBFS, slow enough for the detector to follow, so every
+            // setting's input gain carries it through the knee.
+            if (t < 0.08)
+                x = level (t, 0.0, 0.08, -90.0, -10.0) * sine (220.0 + 3.0 * ch, t);
+
+            if (t >= 0.08 && t < 0.22)
             {
-                const double hit = std::exp (-(t - 0.04) / 0.03);
-                x += side * (0.9 * hit * noise.next() + 0.5 * hit * sine (80.0, t));
+                const double hit = std::exp (-(t - 0.08) / 0.03);
+                x += side * (0.9 * hit * noise.next() + 0.5 * hit * sine (80.0, t) + 0.015 * sine (220.0, t));
             }
-            if (t >= 0.12 && t < 0.22)
+            if (t >= 0.14 && t < 0.22)
                 x += side * 0.12 * (sine (196.0, t) + sine (247.0 + ch, t) + sine (294.0, t));
             if (ch == 1 && i >= 8640 && i < 8650) // a click on one side only
                 x += 0.8;
+
+            // A fade from -14 to -84 dBFS while the gain recovers: the knee again, on the release.
+            if (t >= 0.22)
+                x += side * level (t, 0.22, 0.3, -14.0, -84.0) * sine (330.0, t);
 
             buffer.setSample (ch, i, static_cast<float> (x));
         }

@@ -12,14 +12,14 @@ namespace zuvo::test::compat::golden
 {
 constexpr double kSampleRate = 48000.0;
 constexpr int kNumChannels = 2;
-constexpr int kNumSamples = 14400; // 0.3 s: attack, hold and release of every setting
+constexpr int kNumSamples = 14400; // 0.3 s
 constexpr int kBlockSize = 256;
 constexpr juce::uint64 kSeed = 0x5eed2026u;
 
 /** The largest sample difference allowed against a stored render, in dB of full scale. An error
     of 1e-6 of full scale on every sample going in comes out at up to -112 dBFS (the output gain of
     a preset raises it), and float rounding of another summation order far lower; a tenth of a dB
-    more input comes out near -54 dBFS, a microsecond more attack near -66. */
+    more input comes out near -59 dBFS, a microsecond more attack near -80. */
 constexpr double kToleranceDbfs = -100.0;
 
 struct Setting
@@ -36,9 +36,10 @@ inline constexpr std::array<Setting, 4> kSettings { {
     { "preset-slow-breathing", "Slow Breathing", { { { nullptr, 0.0f }, { nullptr, 0.0f }, { nullptr, 0.0f } } } },
 } };
 
-/** A programme-like input from a seed: a quiet start, a hard onset, a loud decaying hit, a held
-    chord and a quiet end, with the channels unequal so the linked detector matters. Made from the
-    seed with integer arithmetic and plain sines, so it is the same on every machine and build. */
+/** A programme-like input from a seed: a slow swell through the knee, a hard onset, a loud
+    decaying hit, a held chord and a fade back through the knee, with the channels unequal so the
+    linked detector matters. Noise from the seed by integer arithmetic, and plain sines, so it is
+    the same on every machine and build. */
 juce::AudioBuffer<float> makeInput();
 
 /** The input through a fresh processor at this setting, in blocks of kBlockSize, latency kept. */

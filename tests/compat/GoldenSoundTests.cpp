@@ -2,6 +2,7 @@
 // version's stored render within the golden tolerance, whichever kernel build runs.
 #include "FixtureSet.h"
 #include "GoldenSound.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -91,31 +92,28 @@ TEST (GoldenSound, EverySettingRendersAsEachVersionStoredIt)
     }
 }
 
-// Both sides of the tolerance, on the oldest stored renders. A tenth of a decibel more input, a
-// change a listener would hardly notice, must fail by a wide margin; an error of a millionth of full
-// scale on every sample, the most a replaced stage may differ by, must pass.
+// Both sides of the tolerance, on this build's own renders, so that only the tolerance decides:
+// a tenth of a decibel more input, a change a listener would hardly notice, must fail by a wide
+// margin; an error of a millionth of full scale on every sample, the most a replaced stage may
+// differ by, must pass.
 TEST (GoldenSound, TheToleranceCatchesATenthOfADecibelAndPassesAMillionthOfFullScale)
 {
-    const auto renders = storedRenders();
-    ASSERT_GE (renders.size(), golden::kSettings.size());
-
-    const auto& defaults = renders.front();
-    ASSERT_STREQ (defaults.setting->name, "default");
-    golden::Setting nudged = *defaults.setting;
-    nudged.values[0] = { "input", 30.1f };
-    const auto changed = largestDifference (golden::render (nudged), stored (defaults));
+    const auto& defaults = golden::kSettings.front();
+    ASSERT_EQ (defaults.values[0].first, nullptr) << "the first setting is the defaults";
+    golden::Setting nudged = defaults;
+    nudged.values[0] = { "input", zuvo::engine::findParameterInfo ("input")->defaultValue + 0.1f };
+    const auto changed = largestDifference (golden::render (nudged), golden::render (defaults));
     EXPECT_GT (changed.dbfs, golden::kToleranceDbfs + 30.0) << "the golden comparison would miss a real change";
 
-    for (size_t i = 0; i < golden::kSettings.size(); ++i)
+    for (const auto& setting : golden::kSettings)
     {
-        const auto& golden = renders[i];
-        SCOPED_TRACE (golden.setting->name);
+        SCOPED_TRACE (setting.name);
         auto input = golden::makeInput();
         juce::Random random (17);
         for (int ch = 0; ch < input.getNumChannels(); ++ch)
             for (int n = 0; n < input.getNumSamples(); ++n)
                 input.setSample (ch, n, input.getSample (ch, n) + 1.0e-6f * (2.0f * random.nextFloat() - 1.0f));
-        const auto rounded = largestDifference (golden::render (*golden.setting, input), stored (golden));
+        const auto rounded = largestDifference (golden::render (setting, input), golden::render (setting));
         EXPECT_LE (rounded.dbfs, golden::kToleranceDbfs) << "the golden comparison would fail on rounding";
     }
 }
