@@ -29,6 +29,8 @@ struct Setting
     std::array<std::pair<const char*, float>, 3> values; // plain values over the defaults (or the preset); null IDs end
 };
 
+/** Every version's stored renders were made from these and from makeInput(): change neither. A
+    setting added later goes at the end, with its render in the folder of the version adding it. */
 inline constexpr std::array<Setting, 4> kSettings { {
     { "default", nullptr, { { { nullptr, 0.0f }, { nullptr, 0.0f }, { nullptr, 0.0f } } } },
     { "ratio-all-input-high", nullptr, { { { "ratio", 4.0f }, { "input", 48.0f }, { nullptr, 0.0f } } } },

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace zuvo::test::compat;
@@ -62,14 +63,23 @@ juce::AudioBuffer<float> stored (const Golden& golden)
 }
 } // namespace
 
-TEST (GoldenSound, EveryVersionStoredEverySetting)
+// A renamed setting would otherwise leave its old renders unchecked, and a setting without a render
+// would check nothing.
+TEST (GoldenSound, EveryStoredRenderHasItsSettingAndTheNewestVersionHasThemAll)
 {
     const auto folders = versionFolders();
     ASSERT_FALSE (folders.isEmpty()) << "no fixture folders under " << fixtureRoot().getFullPathName();
     for (const auto& folder : folders)
-        for (const auto& setting : golden::kSettings)
-            EXPECT_TRUE (golden::renderFile (folder, setting).existsAsFile())
-                << folder.getFileName() << " has no render of " << setting.name;
+        for (const auto& file : folder.getChildFile ("golden").findChildFiles (juce::File::findFiles, false))
+            EXPECT_TRUE (std::any_of (golden::kSettings.begin(),
+                                      golden::kSettings.end(),
+                                      [&] (const auto& setting)
+                                      { return golden::renderFile (folder, setting) == file; }))
+                << file.getFullPathName() << " is the render of no setting";
+
+    for (const auto& setting : golden::kSettings)
+        EXPECT_TRUE (golden::renderFile (folders.getLast(), setting).existsAsFile())
+            << folders.getLast().getFileName() << " has no render of " << setting.name;
 }
 
 TEST (GoldenSound, EverySettingRendersAsEachVersionStoredIt)
