@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, checks the formatting, builds from scratch and runs every test: first
-# the release build (plug-ins, renderer, the built VST3 and LV2 hosted, the package), on both
-# builds of the compressor's kernels, then the processor,
-# stress, editor, update and LV2 suites again under AddressSanitizer + UBSan and under
-# ThreadSanitizer. ZUVO_SANITIZERS=0 stops after the release suite.
+# the release build (plug-ins, renderer, the built VST3 and LV2 hosted, the package, the
+# compatibility fixtures), on both builds of the compressor's kernels, then the processor,
+# stress, editor, update and LV2 suites again under AddressSanitizer + UBSan (with the
+# compatibility suite) and under ThreadSanitizer. ZUVO_SANITIZERS=0 stops after the release suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

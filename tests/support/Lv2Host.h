@@ -143,6 +143,10 @@ public:
     LV2_Handle handle() const;
     LilvInstance* lilvInstance() const noexcept { return instance; }
 
+    /** What a host's own lilv calls on this instance need besides it. */
+    const LilvPlugin* lilvPlugin() const noexcept { return plugin; }
+    const LV2_Feature* const* features() const noexcept { return featureList.data(); }
+
 private:
     bool restore (LilvState* state);
 
