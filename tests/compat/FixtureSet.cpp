@@ -125,7 +125,14 @@ juce::File fixtureRoot()
 
 juce::Array<juce::File> versionFolders()
 {
+    // A version's folder is named by its number; other suites keep fixtures of their own beside them.
     auto folders = fixtureRoot().findChildFiles (juce::File::findDirectories, false);
+    folders.removeIf (
+        [] (const juce::File& folder)
+        {
+            return ! folder.getFileName().matchesWildcard ("*.*.*", false)
+                   || ! folder.getFileName().containsOnly ("0123456789.");
+        });
     std::sort (folders.begin(), folders.end(), olderThan);
     return folders;
 }
