@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "HalfBandDesign.h"
 #include "NumberText.h"
 #include "ParameterTable.h"
 #include "StateFormat.h"
@@ -123,19 +124,19 @@ void ZuvoCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     const auto numChannels = static_cast<size_t> (juce::jmax (1, getTotalNumOutputChannels()));
     preparedChannels = static_cast<int> (numChannels);
 
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        numChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-
+    // The framework's maximum-quality half-band filters, run by a polyphase stage of our own.
+    // Both filters have lengths 4P − 1, so their delay is a whole number of host samples (49)
+    // at every rate and nothing needs the fractional compensation the framework would add.
+    const auto filters = zuvo::engine::maximumQualityHalfBands();
     maxBlockSize = juce::jmax (1, samplesPerBlock);
-    oversampling->initProcessing (static_cast<size_t> (maxBlockSize));
+    oversampler.prepare (filters.up, filters.down, static_cast<int> (numChannels), maxBlockSize);
 
-    const auto latency = oversampling->getLatencyInSamples();
-    setLatencySamples (juce::roundToInt (latency));
+    const auto latency = oversampler.getLatencySamples();
+    setLatencySamples (latency);
 
     // The mixer gets the clamped block size too: a host announcing 0 and then sending
-    // audio must not make it write past its buffers. The latency is a whole number of
-    // samples (integer latency mode), so the dry path is a plain delay.
-    dryWet.prepare (sampleRate, maxBlockSize, static_cast<int> (numChannels), juce::roundToInt (latency));
+    // audio must not make it write past its buffers.
+    dryWet.prepare (sampleRate, maxBlockSize, static_cast<int> (numChannels), latency);
 
     compressor.prepare (2.0 * sampleRate);
     compressor.reset();
@@ -193,7 +194,7 @@ void ZuvoCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
     const int n = buffer.getNumSamples();
     int channels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
 
-    if (channels == 0 || n == 0 || oversampling == nullptr)
+    if (channels == 0 || n == 0 || ! oversampler.isPrepared())
         return;
 
     // A host that widens the layout without preparing again would make the oversampler and
@@ -222,23 +223,19 @@ void ZuvoCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
     }
 
     float* const* data = buffer.getArrayOfWritePointers();
-    juce::dsp::AudioBlock<float> whole (data, static_cast<size_t> (channels), static_cast<size_t> (n));
 
     for (int start = 0; start < n; start += maxBlockSize)
     {
         const int len = juce::jmin (maxBlockSize, n - start);
-        auto block = whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (len));
 
         // Also replaces NaN and infinities with silence: they would otherwise live on in
         // the filters, the dry delay and the compressor's state.
         dryWet.pushDry (data, channels, start, len);
-        auto up = oversampling->processSamplesUp (block);
-        // The oversampler hands back every channel it was prepared for; a one-channel block
-        // after a stereo prepare would otherwise pass the right channel's previous output.
-        compressor.process (up.getChannelPointer (0),
-                            block.getNumChannels() > 1 ? up.getChannelPointer (1) : nullptr,
-                            static_cast<int> (up.getNumSamples()));
-        oversampling->processSamplesDown (block);
+        float* const* up = oversampler.up (data, channels, start, len);
+        // Only this block's channels: after a stereo prepare, a one-channel block must not
+        // pass the right channel's previous output.
+        compressor.process (up[0], channels > 1 ? up[1] : nullptr, 2 * len);
+        oversampler.down (data, channels, start, len);
         dryWet.mixWet (data, channels, start, len);
     }
 

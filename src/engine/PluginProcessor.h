@@ -1,13 +1,13 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <memory>
 
 #include "Compressor.h"
 #include "DelayedDryMix.h"
+#include "Oversampler2x.h"
 
 /** The ratio choices, shared by the parameter and the editor's buttons: a button's
     position in this list is its choice index (zuvo::engine::kRatioChoices). */
@@ -68,7 +68,7 @@ private:
     float value (const char* id, float fallback) const noexcept; // plain, as the audio hears it
 
     zuvocomp::Compressor compressor { zuvocomp::drav };
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    zuvocomp::Oversampler2x oversampler;
     DelayedDryMix dryWet;
     int maxBlockSize = 512;
     int preparedChannels = 0; // channels the oversampler and mixer were built for
