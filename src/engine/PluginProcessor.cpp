@@ -42,6 +42,12 @@ juce::AudioParameterFloatAttributes microsecondAttr()
         .withValueFromStringFunction ([] (const juce::String& text) { return zuvo::engine::typedValue (text); });
 }
 
+/** The parameter's position in the table, at compile time. */
+constexpr size_t indexOf (std::string_view id) noexcept
+{
+    return static_cast<size_t> (zuvo::engine::findParameterInfo (id) - kParameters.data());
+}
+
 /** The parameter's plain value as the object itself holds it. A format may set it on the audio
     thread with setValue alone, which takes no lock; the state's copy of it follows only when
     listeners are told, which takes locks. */
@@ -150,26 +156,42 @@ zuvocomp::Params ZuvoCompAudioProcessor::currentParams() const noexcept
 {
     const auto& defaults = zuvocomp::drav;
     zuvocomp::Params params;
-    params.inputDb = value (ids::input, defaults.defaultInputDb);
-    params.outputDb = value (ids::output, defaults.defaultOutputDb);
-    params.attackUs = value (ids::attack, defaults.defaultAttackUs);
-    params.releaseMs = value (ids::release, defaults.defaultReleaseMs);
-    params.ratio = static_cast<int> (value (ids::ratio, 0.0f));
-    params.autoTrim = value (ids::trim, 1.0f) > 0.5f;
+    params.inputDb = value (indexOf (ids::input), defaults.defaultInputDb);
+    params.outputDb = value (indexOf (ids::output), defaults.defaultOutputDb);
+    params.attackUs = value (indexOf (ids::attack), defaults.defaultAttackUs);
+    params.releaseMs = value (indexOf (ids::release), defaults.defaultReleaseMs);
+    params.ratio = static_cast<int> (value (indexOf (ids::ratio), 0.0f));
+    params.autoTrim = value (indexOf (ids::trim), 1.0f) > 0.5f;
     return params;
 }
 
 float ZuvoCompAudioProcessor::currentWetProportion() const noexcept
 {
-    const bool active = value (ids::active, 1.0f) > 0.5f;
-    return juce::jlimit (0.0f, 1.0f, active ? value (ids::mix, 1.0f) : 0.0f);
+    const bool active = value (indexOf (ids::active), 1.0f) > 0.5f;
+    return juce::jlimit (0.0f, 1.0f, active ? value (indexOf (ids::mix), 1.0f) : 0.0f);
 }
 
-float ZuvoCompAudioProcessor::value (const char* id, float fallback) const noexcept
+float ZuvoCompAudioProcessor::value (size_t index, float fallback) const noexcept
 {
+    const auto& info = kParameters[index];
     // Looked up by ID every block; the state's table is keyed by reference, so this allocates nothing.
-    const auto* parameter = apvts.getParameter (id);
-    return parameter != nullptr ? plainValue (*parameter, fallback) : fallback;
+    const auto* parameter = apvts.getParameter (info.id);
+    if (parameter == nullptr)
+        return fallback;
+
+    // The plain value follows from the stored one alone, through a conversion there and back
+    // that costs powers and logarithms; it is redone only when the stored value has moved.
+    // The layout made every parameter of these kinds a float parameter.
+    const bool isFloat = info.text != ValueText::choice && info.text != ValueText::toggle;
+    const float stored =
+        isFloat ? static_cast<const juce::AudioParameterFloat&> (*parameter).get() : parameter->getValue();
+    auto& reading = readings[index];
+    if (! (stored == reading.stored))
+    {
+        reading.stored = stored;
+        reading.plain = plainValue (*parameter, fallback);
+    }
+    return reading.plain;
 }
 
 void ZuvoCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
