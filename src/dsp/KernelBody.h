@@ -93,6 +93,24 @@ inline Vec vabs (Vec a) noexcept
     std::memcpy (&a, &bits, sizeof a);
     return a;
 }
+#if ! defined(__AVX2__)
+// Every lane below zero (not −0): a compare and a test of its mask where the instruction set
+// has one.
+inline bool allNegative (Vec a) noexcept
+{
+    const auto negative = a < Vec {};
+#if defined(__SSE2__)
+    Vec mask;
+    std::memcpy (&mask, &negative, sizeof mask);
+    return __builtin_ia32_movmskpd (mask) == (1 << lanes) - 1;
+#else
+    for (int lane = 0; lane < lanes; ++lane)
+        if (negative[lane] == 0)
+            return false;
+    return true;
+#endif
+}
+#endif
 inline double smin (double a, double b) noexcept
 {
     return a < b ? a : b;
@@ -224,6 +242,24 @@ void expand (const Curve& curve,
         // Where c is expected; u is taken there as if the demand were 0, and cRef is the c
         // for which that u solves the equation exactly.
         const Vec u = base + (cStart + index * cDrift);
+#if ! defined(__AVX2__)
+        if (allNegative (u))
+        {
+            // All below the knee, where the demand and its derivatives are 0 and the general
+            // case below would compute exactly these values. Only in the default build: with
+            // AVX2 this pass hides behind the chain of the segment before, and the branch
+            // costs more than the work it skips (measured: 4 % slower there, 3 to 8 % faster here).
+            store (x.cRef + j, (u - base) + zero);
+            store (x.f0 + j, zero);
+            store (x.f1 + j, zero);
+            store (x.f2 + j, zero);
+            store (x.f3 + j, zero);
+            store (x.f4 + j, zero);
+            store (x.c5 + j, zero);
+            store (x.reach + j, 0.5 * -u);
+            continue;
+        }
+#endif
         Vec d, d1;
         curve.at (u, d, d1);
         store (x.cRef + j, (u - base) + m * d);
