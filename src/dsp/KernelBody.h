@@ -479,14 +479,17 @@ void render (CoreState& s, float* left, float* right, int n) noexcept
     // tanh v as M / (M + 2) with M = e^(2v) − 1: one exponential and one division, and for
     // quiet signals no difference of two nearly equal numbers. 0 still maps to exactly 0.
     const Vec limit = Vec {} + 20.0; // tanh (±20) is ±1 in double
+    // In locals: the stores into the state's arrays would otherwise have them read again for
+    // every group of lanes.
+    const double drive = s.drive, scale = s.saturationScale, offset = s.saturationOffset;
     alignas (64) double denominator[2][chunkSize + lanes];
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < padded; i += lanes)
         {
-            const Vec v = vmin (vmax (s.drive * (load (s.input[ch] + i) * load (linear + i)), -limit), limit);
+            const Vec v = vmin (vmax (drive * (load (s.input[ch] + i) * load (linear + i)), -limit), limit);
             const Vec mm = expm1Of (v + v);
             store (s.input[ch] + i, mm);
-            store (denominator[ch] + i, s.saturationScale * mm + s.saturationOffset);
+            store (denominator[ch] + i, scale * mm + offset);
         }
 
     // Then the division, the DC blockers and the output gain.
