@@ -33,9 +33,9 @@ constexpr int width = 4;
 using Floats = float __attribute__ ((vector_size (4 * width)));
 static_assert (2 * width <= detail::halfBandPadding, "the padding must hold a partial vector of output pairs");
 
-// Output vectors per pass over the taps: that many independent sums, so the multiply-adds of
-// one do not wait for the previous one's.
-constexpr int group = 4;
+// Output vectors per pass over the taps: that many independent sums, enough that the
+// multiply-adds of one need not wait for the previous one's.
+constexpr int group = 8;
 
 inline Floats load (const float* p) noexcept
 {
@@ -123,11 +123,15 @@ inline void downsampleGroup (const HalfBandFilter& f, const float* even, const f
 
 void upsample (const HalfBandFilter& f, const float* x, float* out, int n) noexcept
 {
-    // Whole groups while they last, then pairs and single vectors; the last may run into the
-    // padding.
+    // Whole groups while they last, then smaller ones; the last may run into the padding.
     int i = 0;
     for (; n - i >= group * width; i += group * width)
         upsampleGroup<group> (f, x + i, out + 2 * i);
+    if (n - i >= group / 2 * width)
+    {
+        upsampleGroup<group / 2> (f, x + i, out + 2 * i);
+        i += group / 2 * width;
+    }
     for (; n - i > width; i += 2 * width)
         upsampleGroup<2> (f, x + i, out + 2 * i);
     if (i < n)
@@ -142,6 +146,11 @@ void downsample (const HalfBandFilter& f, const float* in, float* even, float* o
     int i = 0;
     for (; n - i >= group * width; i += group * width)
         downsampleGroup<group> (f, even + i, odd + i, out + i);
+    if (n - i >= group / 2 * width)
+    {
+        downsampleGroup<group / 2> (f, even + i, odd + i, out + i);
+        i += group / 2 * width;
+    }
     for (; n - i >= 2 * width; i += 2 * width)
         downsampleGroup<2> (f, even + i, odd + i, out + i);
     for (; n - i >= width; i += width)
