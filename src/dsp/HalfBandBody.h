@@ -80,11 +80,12 @@ inline void deinterleave (const float* in, float* even, float* odd) noexcept
 #endif
 }
 
-/** The even branch at outputs x[0] … x[G·width − 1]: Σ pairs[m]·(x[i − m] + x[i − (2P − 1 − m)]). */
+/** The even branch for the G·width outputs from the input at x on:
+    Σ pairs[m]·(x[i − m] + x[i − (2P − 1 − m)]). */
 template <int G>
 inline void evenBranch (const HalfBandFilter& f, const float* x, Floats (&sum)[G]) noexcept
 {
-    const float* newer = x; // x[i − m] is newer[i − m]
+    const float* newer = x;
     const float* older = x - (2 * f.numPairs - 1); // x[i − (2P − 1 − m)] is older[i + m]
     for (int g = 0; g < G; ++g)
         sum[g] = Floats {};

@@ -3,10 +3,10 @@
 #include "CoreState.h"
 #include "HalfBandFilter.h"
 
-/* The per-sample work of the compressor and of its 2x oversampling, built once for the default x86-64 target and, on
-   x86-64, once more for AVX2 with FMA. Both builds come from the same source (KernelBody.h)
-   (and HalfBandBody.h) and must pass the same tests; the faster one is chosen at run time
-   where the processor has it. */
+/* The per-sample work of the compressor and of its 2x oversampling, built once for the default
+   x86-64 target and, on x86-64, once more for AVX2 with FMA. Both builds come from the same
+   sources (KernelBody.h, HalfBandBody.h) and must pass the same tests; the faster one is chosen
+   at run time where the processor has it. */
 namespace zuvocomp::kernel
 {
 enum class Isa

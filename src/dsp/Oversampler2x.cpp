@@ -39,7 +39,7 @@ void Oversampler2x::prepare (const std::vector<float>& upTaps,
     takeHalfBand (upTaps, 2.0f, upPairs, upFilter);
     takeHalfBand (downTaps, 1.0f, downPairs, downFilter);
 
-    maxBlock = std::max (1, maxBlockSize);
+    const int maxBlock = std::max (1, maxBlockSize);
     channels.resize (static_cast<size_t> (std::max (1, numChannels)));
     oversampled.clear();
     for (auto& channel : channels)

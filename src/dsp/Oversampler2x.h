@@ -73,6 +73,5 @@ private:
     detail::HalfBandFilter upFilter, downFilter;
     std::vector<Channel> channels;
     std::vector<float*> oversampled;
-    int maxBlock = 0;
 };
 } // namespace zuvocomp
