@@ -1,8 +1,14 @@
 #include "DelayedDryMix.h"
+#include "HalfBandDesign.h"
+#include "Median.h"
+#include "Oversampler2x.h"
 #include "ProgrammeSignal.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
+
+#include <chrono>
+#include <vector>
 
 namespace
 {
@@ -43,6 +49,67 @@ void oversamplerUpDown (benchmark::State& state)
 } // namespace
 
 BENCHMARK (oversamplerUpDown)->ArgNames ({ "channels", "block" })->ArgsProduct ({ { 2, 1 }, { 64, 512, 2048 } });
+
+namespace
+{
+// The processor's own up and down stage, with the framework's oversampler run on the same
+// block in the same iteration: x_framework is the ratio of their median times.
+void ownOversampler (benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    juce::ScopedNoDenormals noDenormals;
+    const auto channels = static_cast<int> (state.range (0));
+    const auto block = static_cast<int> (state.range (1));
+    const auto isa = state.range (2) == 1 ? zuvocomp::kernel::Isa::avx2 : zuvocomp::kernel::Isa::baseline;
+    state.SetLabel (zuvocomp::kernel::available (isa) ? zuvocomp::kernel::name (isa) : "avx2 missing: baseline");
+
+    zuvocomp::Oversampler2x ours (isa);
+    const auto filters = zuvo::engine::maximumQualityHalfBands();
+    ours.prepare (filters.up, filters.down, channels, block);
+    juce::dsp::Oversampling<float> framework (
+        static_cast<size_t> (channels), 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    framework.initProcessing (static_cast<size_t> (block));
+
+    const auto source = zuvo::bench::programme (channels, 48000.0);
+    const auto length = static_cast<int> (source[0].size());
+    juce::AudioBuffer<float> buffer (channels, block), yardstick (channels, block);
+    zuvo::bench::LoopingBlocks walk { static_cast<size_t> (length), static_cast<size_t> (block) };
+    std::vector<double> inOurs, inFramework; // seconds per iteration
+
+    for (auto _ : state)
+    {
+        const auto position = walk.next();
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            buffer.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
+            yardstick.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
+        }
+
+        const auto t0 = Clock::now();
+        float* const* up = ours.up (buffer.getArrayOfWritePointers(), channels, 0, block);
+        benchmark::DoNotOptimize (up[0]);
+        ours.down (buffer.getArrayOfWritePointers(), channels, 0, block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        const auto t1 = Clock::now();
+        juce::dsp::AudioBlock<float> audio (yardstick);
+        benchmark::DoNotOptimize (framework.processSamplesUp (audio).getChannelPointer (0));
+        framework.processSamplesDown (audio);
+        benchmark::DoNotOptimize (yardstick.getReadPointer (0));
+        const auto t2 = Clock::now();
+
+        inOurs.push_back (std::chrono::duration<double> (t1 - t0).count());
+        inFramework.push_back (std::chrono::duration<double> (t2 - t1).count());
+    }
+
+    const double oursSeconds = zuvo::bench::median (inOurs), frameworkSeconds = zuvo::bench::median (inFramework);
+    state.counters["ns_per_sample_ch"] = oursSeconds * 1.0e9 / (block * channels);
+    state.counters["x_framework"] = oursSeconds / frameworkSeconds;
+}
+} // namespace
+
+BENCHMARK (ownOversampler)
+    ->ArgNames ({ "channels", "block", "kernel" })
+    ->ArgsProduct ({ { 2, 1 }, { 64, 512, 2048 }, { 1, 0 } });
 
 namespace
 {

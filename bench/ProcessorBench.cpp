@@ -3,6 +3,7 @@
 #include "ProgrammeSignal.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <chrono>

@@ -48,6 +48,14 @@ void Compressor::reset() noexcept
 
 void Compressor::setParams (const Params& p) noexcept
 {
+    // Every value below follows from p alone; a host block mostly brings the last block's.
+    if (haveParams && p.inputDb == lastParams.inputDb && p.outputDb == lastParams.outputDb
+        && p.attackUs == lastParams.attackUs && p.releaseMs == lastParams.releaseMs && p.ratio == lastParams.ratio
+        && p.autoTrim == lastParams.autoTrim)
+        return;
+    haveParams = true;
+    lastParams = p;
+
     const bool all = (p.ratio == Params::allRatioIndex);
 
     const float inputSumDb = p.inputDb + voicing.thresholdDb - voicing.inputOffsetDb;

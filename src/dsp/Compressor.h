@@ -72,6 +72,8 @@ private:
     float lastAttackUs = 200.0f, lastReleaseMs = 300.0f;
     bool lastAll = false;
     double bias = 0.0, tanhBias = 0.0;
+    Params lastParams;
+    bool haveParams = false;
     detail::CoreState s;
 };
 

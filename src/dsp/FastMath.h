@@ -71,6 +71,29 @@ auto integerLike (V v) noexcept -> decltype (v < v)
     return v < v;
 }
 
+// x >> n with zeros shifted in. Neither SSE2 nor AVX2 shifts 64-bit lanes arithmetically, so a
+// shift of a signed lane is built from several instructions; of an unsigned one it is one.
+inline std::int64_t shiftRight (std::int64_t x, int n) noexcept
+{
+    return static_cast<std::int64_t> (static_cast<std::uint64_t> (x) >> n);
+}
+// One overload per vector width the kernels use: GCC drops the vector attribute of a type
+// formed from a template parameter.
+using Int64x2 = std::int64_t __attribute__ ((vector_size (16)));
+using Uint64x2 = std::uint64_t __attribute__ ((vector_size (16)));
+inline Int64x2 shiftRight (Int64x2 x, int n) noexcept
+{
+    return bitCast<Int64x2> (bitCast<Uint64x2> (x) >> n);
+}
+#if defined(__AVX__)
+using Int64x4 = std::int64_t __attribute__ ((vector_size (32)));
+using Uint64x4 = std::uint64_t __attribute__ ((vector_size (32)));
+inline Int64x4 shiftRight (Int64x4 x, int n) noexcept
+{
+    return bitCast<Int64x4> (bitCast<Uint64x4> (x) >> n);
+}
+#endif
+
 inline void tableAt (std::int64_t j, double& out) noexcept
 {
     out = exp2Table.values[j];
@@ -116,7 +139,7 @@ inline void reduce (V x, V& scale, V& em1) noexcept
     const I whole = bitCast<I> (shifted) - shifterBits;
     const I j = whole & 63;
     constexpr std::int64_t offset = std::int64_t { 1 } << 20;
-    const I n = ((whole + offset) >> 6) - (offset >> 6);
+    const I n = shiftRight (whole + offset, 6) - (offset >> 6);
     V fraction {};
     tableAt (j, fraction);
     scale = bitCast<V> ((n + 1023) << 52) * fraction;
@@ -149,17 +172,20 @@ inline V logOf (V x) noexcept
     using I = decltype (detail::integerLike (x));
     const I bits = detail::bitCast<I> (x);
 
-    // x = 2^e · m with m in [√½, √2), so the series below converges fast.
+    // x = 2^e · m with m in [√½, √2), so the series below converges fast. The mantissa is
+    // compared with √2's as the double it makes with a zero exponent (integer compares of
+    // 64-bit lanes are missing from SSE2).
     constexpr std::int64_t mantissaMask = (std::int64_t { 1 } << 52) - 1;
-    constexpr std::int64_t sqrtTwoMantissa = 0x6a09e667f3bcd; // mantissa bits of √2
-    const I mantissa = bits & mantissaMask;
-    // 1 where the mantissa lies above √2: m is then halved and e raised by one.
-    const I above = (mantissa > sqrtTwoMantissa) ? I {} + 1 : I {};
-    const I biasedExponent = ((bits >> 52) & 2047) + above; // e + 1023
-    const V m = detail::bitCast<V> (((1023 - above) << 52) | mantissa);
-    // The exponent as a double, again by placing it in the low bits of 2^52.
+    constexpr std::int64_t oneBits = std::int64_t { 1023 } << 52;
+    constexpr double sqrtTwo = 1.4142135623730951; // mantissa bits 0x6a09e667f3bcd
+    const V m1 = detail::bitCast<V> ((bits & mantissaMask) | oneBits); // in [1, 2)
+    const auto above = m1 > sqrtTwo; // then m is halved and e raised by one
+    const V m = above ? m1 * 0.5 : m1;
+    // The exponent as a double, by placing it in the low bits of 2^52.
     constexpr std::int64_t twoTo52Bits = 0x4330000000000000;
-    const V e = (detail::bitCast<V> (biasedExponent | twoTo52Bits) - 4503599627370496.0) - 1023.0;
+    const I biasedExponent = detail::shiftRight (bits, 52) & 2047; // e + 1023
+    const V e = ((detail::bitCast<V> (biasedExponent | twoTo52Bits) - 4503599627370496.0) - 1023.0)
+                + (above ? V {} + 1.0 : V {});
 
     // ln m = 2 atanh s with s = (m − 1) / (m + 1), |s| ≤ 0.1716: the odd series to s^13
     // leaves less than 1e-12 behind.

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "CoreState.h"
+#include "HalfBandFilter.h"
 
-/* The per-sample work of the compressor, built once for the default x86-64 target and, on
-   x86-64, once more for AVX2 with FMA. Both builds come from the same source (KernelBody.h)
-   and must pass the same tests; the faster one is chosen at run time where the processor
-   has it. */
+/* The per-sample work of the compressor and of its 2x oversampling, built once for the default
+   x86-64 target and, on x86-64, once more for AVX2 with FMA. Both builds come from the same
+   sources (KernelBody.h, HalfBandBody.h) and must pass the same tests; the faster one is chosen
+   at run time where the processor has it. */
 namespace zuvocomp::kernel
 {
 enum class Isa
@@ -18,6 +19,16 @@ using ProcessFunction = void (*) (detail::CoreState&, float* left, float* right,
 /** The gain cell alone, from the state's levels to its gains, for up to one chunk. */
 using GainCellFunction = void (*) (detail::CoreState&, int numSamples) noexcept;
 
+/** One channel up-sampled 2x: n host samples at x, after at least 2P − 1 of history, become
+    2n samples at out. Reads x and writes out up to detail::halfBandPadding past their ends. */
+using UpsampleFunction = void (*) (const detail::HalfBandFilter&, const float* x, float* out, int n) noexcept;
+/** One channel down-sampled 2x: the 2n samples at in are split into their even and odd
+    samples, appended to the histories at even (at least 2P − 1 before it) and odd (at least
+    P before it), and filtered into n samples at out. Reads in and writes even and odd up to
+    detail::halfBandPadding past their ends; writes exactly n samples at out. */
+using DownsampleFunction =
+    void (*) (const detail::HalfBandFilter&, const float* in, float* even, float* odd, float* out, int n) noexcept;
+
 /** True if this build has the kernel and this processor can run it. */
 bool available (Isa isa) noexcept;
 
@@ -26,6 +37,8 @@ struct Functions
 {
     ProcessFunction process;
     GainCellFunction gainCell;
+    UpsampleFunction upsample;
+    DownsampleFunction downsample;
 };
 
 /** The build for isa; baseline if that one is not available. */
@@ -42,10 +55,14 @@ namespace baseline
 {
 void process (detail::CoreState&, float* left, float* right, int numSamples) noexcept;
 void gainCell (detail::CoreState&, int numSamples) noexcept;
+void upsample (const detail::HalfBandFilter&, const float* x, float* out, int n) noexcept;
+void downsample (const detail::HalfBandFilter&, const float* in, float* even, float* odd, float* out, int n) noexcept;
 } // namespace baseline
 namespace avx2
 {
 void process (detail::CoreState&, float* left, float* right, int numSamples) noexcept;
 void gainCell (detail::CoreState&, int numSamples) noexcept;
+void upsample (const detail::HalfBandFilter&, const float* x, float* out, int n) noexcept;
+void downsample (const detail::HalfBandFilter&, const float* in, float* even, float* odd, float* out, int n) noexcept;
 } // namespace avx2
 } // namespace zuvocomp::kernel

@@ -93,6 +93,24 @@ inline Vec vabs (Vec a) noexcept
     std::memcpy (&a, &bits, sizeof a);
     return a;
 }
+#if ! defined(__AVX2__)
+// Every lane below zero (not −0): a compare and a test of its mask where the instruction set
+// has one.
+inline bool allNegative (Vec a) noexcept
+{
+    const auto negative = a < Vec {};
+#if defined(__SSE2__)
+    Vec mask;
+    std::memcpy (&mask, &negative, sizeof mask);
+    return __builtin_ia32_movmskpd (mask) == (1 << lanes) - 1;
+#else
+    for (int lane = 0; lane < lanes; ++lane)
+        if (negative[lane] == 0)
+            return false;
+    return true;
+#endif
+}
+#endif
 inline double smin (double a, double b) noexcept
 {
     return a < b ? a : b;
@@ -126,32 +144,30 @@ struct Glide
     }
 };
 
+/** The floats at p as doubles, count of them and zeros after. */
+inline Vec loadFloats (const float* p, int count) noexcept
+{
+    if (count >= lanes)
+        return loadFloats (p);
+    alignas (64) float tail[lanes] {};
+    for (int lane = 0; lane < count; ++lane)
+        tail[lane] = p[lane];
+    return loadFloats (tail);
+}
+
 void measureLevels (CoreState& s, const float* left, const float* right, int n) noexcept
 {
     const int padded = roundUp (n);
-    alignas (64) float inL[chunkSize + lanes], inR[chunkSize + lanes];
-    for (int i = 0; i < n; ++i)
-        inL[i] = left[i];
-    for (int i = n; i < padded; ++i)
-        inL[i] = 0.0f;
-    if (right != nullptr)
-    {
-        for (int i = 0; i < n; ++i)
-            inR[i] = right[i];
-        for (int i = n; i < padded; ++i)
-            inR[i] = 0.0f;
-    }
-
     alignas (64) double gains[chunkSize + lanes];
+    if (padded > 0)
+        store (gains + padded - lanes, Vec {}); // lanes past n
     Glide { s.gainSmoothCoeff, (1.0 - s.gainSmoothCoeff) * s.inputGainTarget }.fill (s.inputGain, gains, n);
-    for (int i = n; i < padded; ++i)
-        gains[i] = 0.0;
 
     for (int i = 0; i < padded; i += lanes)
     {
         const Vec g = load (gains + i);
-        const Vec xL = g * finiteOrZero (loadFloats (inL + i));
-        const Vec xR = right != nullptr ? g * finiteOrZero (loadFloats (inR + i)) : xL;
+        const Vec xL = g * finiteOrZero (loadFloats (left + i, n - i));
+        const Vec xR = right != nullptr ? g * finiteOrZero (loadFloats (right + i, n - i)) : xL;
         store (s.input[0] + i, xL);
         store (s.input[1] + i, xR);
         store (s.levelDb + i, logOf (vmax (vabs (xL), vabs (xR)) + 1e-6) * lnToDb);
@@ -226,6 +242,24 @@ void expand (const Curve& curve,
         // Where c is expected; u is taken there as if the demand were 0, and cRef is the c
         // for which that u solves the equation exactly.
         const Vec u = base + (cStart + index * cDrift);
+#if ! defined(__AVX2__)
+        if (allNegative (u))
+        {
+            // All below the knee, where the demand and its derivatives are 0 and the general
+            // case below would compute exactly these values. Only in the default build: with
+            // AVX2 this pass hides behind the chain of the segment before, and the branch
+            // costs more than the work it skips (measured: 4 % slower there, 3 to 8 % faster here).
+            store (x.cRef + j, (u - base) + zero);
+            store (x.f0 + j, zero);
+            store (x.f1 + j, zero);
+            store (x.f2 + j, zero);
+            store (x.f3 + j, zero);
+            store (x.f4 + j, zero);
+            store (x.c5 + j, zero);
+            store (x.reach + j, 0.5 * -u);
+            continue;
+        }
+#endif
         Vec d, d1;
         curve.at (u, d, d1);
         store (x.cRef + j, (u - base) + m * d);
@@ -376,6 +410,56 @@ void runGainCell (CoreState& s, int n, ThresholdShift& next) noexcept
 }
 
 //==============================================================================
+/** A DC blocker, h = y − y_prev + pole · h_prev, over a group of lanes of consecutive
+    samples at once: inside the group as a running sum weighted by powers of the pole, so that
+    from one group to the next only one multiply-add waits on the last. */
+class DcBlocker
+{
+public:
+    DcBlocker (double pole, double in, double out) noexcept
+        : p (pole),
+          lastIn (Vec {} + in),
+          lastOut (Vec {} + out)
+    {
+        double power = 1.0;
+        for (int lane = 0; lane < lanes; ++lane)
+            powers[lane] = power *= pole;
+    }
+
+    Vec run (Vec y) noexcept
+    {
+#if defined(__AVX2__)
+        const Vec x = y - __builtin_shufflevector (lastIn, y, 3, 4, 5, 6); // y_k − y_(k−1)
+        Vec h = x + p * __builtin_shufflevector (Vec {}, x, 0, 4, 5, 6);
+        h += (p * p) * __builtin_shufflevector (Vec {}, h, 0, 1, 4, 5);
+        h += powers * __builtin_shufflevector (lastOut, lastOut, 3, 3, 3, 3);
+#else
+        const Vec x = y - __builtin_shufflevector (lastIn, y, 1, 2);
+        Vec h = x + p * __builtin_shufflevector (Vec {}, x, 0, 2);
+        h += powers * __builtin_shufflevector (lastOut, lastOut, 1, 1);
+#endif
+        lastIn = y;
+        lastOut = h;
+        return h;
+    }
+
+    /** The state after the first count lanes of the last group. */
+    double in (int count = lanes) const noexcept
+    {
+        return lastIn[count - 1];
+    }
+    double out (int count = lanes) const noexcept
+    {
+        return lastOut[count - 1];
+    }
+
+private:
+    double p;
+    Vec powers; // pole, pole², …
+    Vec lastIn, lastOut;
+};
+
+//==============================================================================
 void render (CoreState& s, float* left, float* right, int n) noexcept
 {
     const int padded = roundUp (n);
@@ -399,54 +483,58 @@ void render (CoreState& s, float* left, float* right, int n) noexcept
     // tanh v as M / (M + 2) with M = e^(2v) − 1: one exponential and one division, and for
     // quiet signals no difference of two nearly equal numbers. 0 still maps to exactly 0.
     const Vec limit = Vec {} + 20.0; // tanh (±20) is ±1 in double
+    // In locals: the stores into the state's arrays would otherwise have them read again for
+    // every group of lanes.
+    const double drive = s.drive, scale = s.saturationScale, offset = s.saturationOffset;
+    alignas (64) double denominator[2][chunkSize + lanes];
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < padded; i += lanes)
         {
-            const Vec v = vmin (vmax (s.drive * (load (s.input[ch] + i) * load (linear + i)), -limit), limit);
+            const Vec v = vmin (vmax (drive * (load (s.input[ch] + i) * load (linear + i)), -limit), limit);
             const Vec mm = expm1Of (v + v);
-            store (s.input[ch] + i, mm / (s.saturationScale * mm + s.saturationOffset));
+            store (s.input[ch] + i, mm);
+            store (denominator[ch] + i, scale * mm + offset);
         }
 
-    // DC blocker, h = y − y_prev + pole · h_prev per channel, and output gain. The two
-    // channels' recurrences share one loop so that they run side by side.
+    // Then the division, the DC blockers and the output gain.
     alignas (64) double gains[chunkSize + lanes];
+    if (padded > 0)
+        store (gains + padded - lanes, Vec {}); // lanes past n
     Glide { s.gainSmoothCoeff, (1.0 - s.gainSmoothCoeff) * s.outputGainTarget }.fill (s.outputGain, gains, n);
-    const double pole = s.dcCoeff;
-    double inL = s.dcInL, outL = s.dcOutL, inR = s.dcInR, outR = s.dcOutR;
-    if (right != nullptr)
+    DcBlocker blockerL { s.dcCoeff, s.dcInL, s.dcOutL }, blockerR { s.dcCoeff, s.dcInR, s.dcOutR };
+    const auto finish = [n] (float* out, int i, Vec samples) noexcept
     {
-        // Left and right side by side in one pair of lanes, each computed as the mono loop
-        // below computes the left.
-        using Pair = double __attribute__ ((vector_size (16)));
-        Pair in { inL, inR }, out { outL, outR };
-        for (int i = 0; i < n; ++i)
+        const FloatVec f = __builtin_convertvector(samples, FloatVec);
+        if (n - i >= lanes)
+            std::memcpy (out + i, &f, sizeof f);
+        else
+            for (int lane = 0; lane < n - i; ++lane)
+                out[i + lane] = f[lane];
+    };
+    if (channels == 2)
+        for (int i = 0; i < padded; i += lanes)
         {
-            const Pair y { s.input[0][i], s.input[1][i] };
-            out = y - in + pole * out;
-            in = y;
-            const Pair scaled = gains[i] * out;
-            left[i] = static_cast<float> (scaled[0]);
-            right[i] = static_cast<float> (scaled[1]);
+            // One division for both channels: M_L / d_L and M_R / d_R as
+            // (M_L · d_R, M_R · d_L) / (d_L · d_R).
+            const Vec dL = load (denominator[0] + i), dR = load (denominator[1] + i);
+            const Vec shared = 1.0 / (dL * dR);
+            const Vec outputGain = load (gains + i);
+            finish (left, i, outputGain * blockerL.run (load (s.input[0] + i) * dR * shared));
+            finish (right, i, outputGain * blockerR.run (load (s.input[1] + i) * dL * shared));
         }
-        inL = in[0];
-        inR = in[1];
-        outL = out[0];
-        outR = out[1];
-    }
     else
+        for (int i = 0; i < padded; i += lanes)
+            finish (left, i, load (gains + i) * blockerL.run (load (s.input[0] + i) / load (denominator[0] + i)));
+
+    // The state after sample n − 1, the last lane that counted.
+    const int last = n - (padded - lanes);
+    if (n > 0)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const double y = s.input[0][i];
-            outL = y - inL + pole * outL;
-            inL = y;
-            left[i] = static_cast<float> (gains[i] * outL);
-        }
+        s.dcInL = blockerL.in (last);
+        s.dcOutL = blockerL.out (last);
+        s.dcInR = blockerR.in (last);
+        s.dcOutR = blockerR.out (last);
     }
-    s.dcInL = inL;
-    s.dcOutL = outL;
-    s.dcInR = inR;
-    s.dcOutR = outR;
 
     double lowest = 0.0;
     for (int lane = 0; lane < lanes; ++lane)

@@ -26,9 +26,9 @@ Functions functions (Isa isa) noexcept
 {
 #if ZUVO_HAVE_AVX2_KERNEL
     if (isa == Isa::avx2 && available (isa))
-        return { avx2::process, avx2::gainCell };
+        return { avx2::process, avx2::gainCell, avx2::upsample, avx2::downsample };
 #endif
-    return { baseline::process, baseline::gainCell };
+    return { baseline::process, baseline::gainCell, baseline::upsample, baseline::downsample };
 }
 
 Isa preferred() noexcept

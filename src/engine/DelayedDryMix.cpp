@@ -48,6 +48,25 @@ void DelayedDryMix::pushDry (float* const* channels, int numChannels, int start,
     }
 }
 
+namespace
+{
+/** Σ x², each square in float and summed in double as the buffer's own RMS reading sums,
+    in eight running sums so that no add waits for the one before it. */
+double squaresSum (const float* x, int n) noexcept
+{
+    constexpr int ways = 8;
+    double partial[ways] {};
+    int i = 0;
+    for (; i + ways <= n; i += ways)
+        for (int k = 0; k < ways; ++k)
+            partial[k] += static_cast<double> (x[i + k] * x[i + k]);
+    for (; i < n; ++i)
+        partial[0] += static_cast<double> (x[i] * x[i]);
+    return ((partial[0] + partial[1]) + (partial[2] + partial[3]))
+           + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
+}
+} // namespace
+
 void DelayedDryMix::mixWet (float* const* channels, int numChannels, int start, int n) noexcept
 {
     jassert (n == pending);
@@ -70,15 +89,13 @@ void DelayedDryMix::mixWet (float* const* channels, int numChannels, int start, 
         {
             float* samples = channels[ch] + start + done;
             const float* dry = history[static_cast<size_t> (ch)].data() + done;
-            double sum = sumOfSquares[static_cast<size_t> (ch)];
-            for (int i = 0; i < len; ++i)
-            {
-                const float out = ramping ? samples[i] * wetGains[i] + dry[i] * dryGains[i]
-                                          : samples[i] * wetTarget + dry[i] * dryTarget;
-                samples[i] = out;
-                sum += out * out; // as the buffer's own RMS reading sums: float squares, in double
-            }
-            sumOfSquares[static_cast<size_t> (ch)] = sum;
+            if (ramping)
+                for (int i = 0; i < len; ++i)
+                    samples[i] = samples[i] * wetGains[i] + dry[i] * dryGains[i];
+            else
+                for (int i = 0; i < len; ++i)
+                    samples[i] = samples[i] * wetTarget + dry[i] * dryTarget;
+            sumOfSquares[static_cast<size_t> (ch)] += squaresSum (samples, len);
         }
         done += len;
     }

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "HalfBandDesign.h"
 #include "NumberText.h"
 #include "ParameterTable.h"
 #include "StateFormat.h"
@@ -39,6 +40,12 @@ juce::AudioParameterFloatAttributes microsecondAttr()
             [] (float value, int)
             { return juce::String (juce::roundToInt (value)) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb5s")); })
         .withValueFromStringFunction ([] (const juce::String& text) { return zuvo::engine::typedValue (text); });
+}
+
+/** The parameter's position in the table, at compile time. */
+constexpr size_t indexOf (std::string_view id) noexcept
+{
+    return static_cast<size_t> (zuvo::engine::findParameterInfo (id) - kParameters.data());
 }
 
 /** The parameter's plain value as the object itself holds it. A format may set it on the audio
@@ -123,19 +130,19 @@ void ZuvoCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     const auto numChannels = static_cast<size_t> (juce::jmax (1, getTotalNumOutputChannels()));
     preparedChannels = static_cast<int> (numChannels);
 
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        numChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-
+    // The framework's maximum-quality half-band filters, run by a polyphase stage of our own.
+    // Both filters have lengths 4P − 1, so their delay is a whole number of host samples (49)
+    // at every rate and nothing needs the fractional compensation the framework would add.
+    const auto filters = zuvo::engine::maximumQualityHalfBands();
     maxBlockSize = juce::jmax (1, samplesPerBlock);
-    oversampling->initProcessing (static_cast<size_t> (maxBlockSize));
+    oversampler.prepare (filters.up, filters.down, static_cast<int> (numChannels), maxBlockSize);
 
-    const auto latency = oversampling->getLatencyInSamples();
-    setLatencySamples (juce::roundToInt (latency));
+    const auto latency = oversampler.getLatencySamples();
+    setLatencySamples (latency);
 
     // The mixer gets the clamped block size too: a host announcing 0 and then sending
-    // audio must not make it write past its buffers. The latency is a whole number of
-    // samples (integer latency mode), so the dry path is a plain delay.
-    dryWet.prepare (sampleRate, maxBlockSize, static_cast<int> (numChannels), juce::roundToInt (latency));
+    // audio must not make it write past its buffers.
+    dryWet.prepare (sampleRate, maxBlockSize, static_cast<int> (numChannels), latency);
 
     compressor.prepare (2.0 * sampleRate);
     compressor.reset();
@@ -149,26 +156,42 @@ zuvocomp::Params ZuvoCompAudioProcessor::currentParams() const noexcept
 {
     const auto& defaults = zuvocomp::drav;
     zuvocomp::Params params;
-    params.inputDb = value (ids::input, defaults.defaultInputDb);
-    params.outputDb = value (ids::output, defaults.defaultOutputDb);
-    params.attackUs = value (ids::attack, defaults.defaultAttackUs);
-    params.releaseMs = value (ids::release, defaults.defaultReleaseMs);
-    params.ratio = static_cast<int> (value (ids::ratio, 0.0f));
-    params.autoTrim = value (ids::trim, 1.0f) > 0.5f;
+    params.inputDb = value (indexOf (ids::input), defaults.defaultInputDb);
+    params.outputDb = value (indexOf (ids::output), defaults.defaultOutputDb);
+    params.attackUs = value (indexOf (ids::attack), defaults.defaultAttackUs);
+    params.releaseMs = value (indexOf (ids::release), defaults.defaultReleaseMs);
+    params.ratio = static_cast<int> (value (indexOf (ids::ratio), 0.0f));
+    params.autoTrim = value (indexOf (ids::trim), 1.0f) > 0.5f;
     return params;
 }
 
 float ZuvoCompAudioProcessor::currentWetProportion() const noexcept
 {
-    const bool active = value (ids::active, 1.0f) > 0.5f;
-    return juce::jlimit (0.0f, 1.0f, active ? value (ids::mix, 1.0f) : 0.0f);
+    const bool active = value (indexOf (ids::active), 1.0f) > 0.5f;
+    return juce::jlimit (0.0f, 1.0f, active ? value (indexOf (ids::mix), 1.0f) : 0.0f);
 }
 
-float ZuvoCompAudioProcessor::value (const char* id, float fallback) const noexcept
+float ZuvoCompAudioProcessor::value (size_t index, float fallback) const noexcept
 {
+    const auto& info = kParameters[index];
     // Looked up by ID every block; the state's table is keyed by reference, so this allocates nothing.
-    const auto* parameter = apvts.getParameter (id);
-    return parameter != nullptr ? plainValue (*parameter, fallback) : fallback;
+    const auto* parameter = apvts.getParameter (info.id);
+    if (parameter == nullptr)
+        return fallback;
+
+    // The plain value follows from the stored one alone, through a conversion there and back
+    // that costs powers and logarithms; it is redone only when the stored value has moved.
+    // The layout made every parameter of these kinds a float parameter.
+    const bool isFloat = info.text != ValueText::choice && info.text != ValueText::toggle;
+    const float stored =
+        isFloat ? static_cast<const juce::AudioParameterFloat&> (*parameter).get() : parameter->getValue();
+    auto& reading = readings[index];
+    if (! (stored == reading.stored))
+    {
+        reading.stored = stored;
+        reading.plain = plainValue (*parameter, fallback);
+    }
+    return reading.plain;
 }
 
 void ZuvoCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -193,7 +216,7 @@ void ZuvoCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
     const int n = buffer.getNumSamples();
     int channels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
 
-    if (channels == 0 || n == 0 || oversampling == nullptr)
+    if (channels == 0 || n == 0 || ! oversampler.isPrepared())
         return;
 
     // A host that widens the layout without preparing again would make the oversampler and
@@ -222,23 +245,19 @@ void ZuvoCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
     }
 
     float* const* data = buffer.getArrayOfWritePointers();
-    juce::dsp::AudioBlock<float> whole (data, static_cast<size_t> (channels), static_cast<size_t> (n));
 
     for (int start = 0; start < n; start += maxBlockSize)
     {
         const int len = juce::jmin (maxBlockSize, n - start);
-        auto block = whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (len));
 
         // Also replaces NaN and infinities with silence: they would otherwise live on in
         // the filters, the dry delay and the compressor's state.
         dryWet.pushDry (data, channels, start, len);
-        auto up = oversampling->processSamplesUp (block);
-        // The oversampler hands back every channel it was prepared for; a one-channel block
-        // after a stereo prepare would otherwise pass the right channel's previous output.
-        compressor.process (up.getChannelPointer (0),
-                            block.getNumChannels() > 1 ? up.getChannelPointer (1) : nullptr,
-                            static_cast<int> (up.getNumSamples()));
-        oversampling->processSamplesDown (block);
+        float* const* up = oversampler.up (data, channels, start, len);
+        // Only this block's channels: after a stereo prepare, a one-channel block must not
+        // pass the right channel's previous output.
+        compressor.process (up[0], channels > 1 ? up[1] : nullptr, 2 * len);
+        oversampler.down (data, channels, start, len);
         dryWet.mixWet (data, channels, start, len);
     }
 

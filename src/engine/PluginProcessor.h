@@ -1,13 +1,16 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 #include "Compressor.h"
 #include "DelayedDryMix.h"
+#include "Oversampler2x.h"
+#include "ParameterTable.h"
 
 /** The ratio choices, shared by the parameter and the editor's buttons: a button's
     position in this list is its choice index (zuvo::engine::kRatioChoices). */
@@ -71,15 +74,24 @@ private:
     zuvocomp::Params currentParams() const noexcept;
     float currentWetProportion() const noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
-    float value (const char* id, float fallback) const noexcept; // plain, as the audio hears it
+    float value (size_t index, float fallback) const noexcept; // of kParameters[index], plain, as the audio hears it
 
     zuvocomp::Compressor compressor { zuvocomp::drav };
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    zuvocomp::Oversampler2x oversampler;
     DelayedDryMix dryWet;
     int maxBlockSize = 512;
     int preparedChannels = 0; // channels the oversampler and mixer were built for
     bool startAtSettings = false; // the first block after a prepare jumps to its settings
     juce::CriticalSection stateLock; // the state tree as a whole: saving, loading, the meter mode
+
+    /** Each parameter's stored value when the audio thread last read it, and the plain value
+        the audio took from it. Audio thread only. */
+    struct Reading
+    {
+        float stored = std::numeric_limits<float>::quiet_NaN();
+        float plain = 0.0f;
+    };
+    mutable std::array<Reading, zuvo::engine::kParameters.size()> readings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuvoCompAudioProcessor)
 };

@@ -211,3 +211,49 @@ TEST (CoreGains, GainChangesGlideWithA20msTimeConstant)
         }
     }
 }
+
+// A block that changes one setting, whichever, leaves the compressor as if it had been given
+// that setting from the start; a block that repeats the last settings changes nothing.
+TEST (CoreCoefficients, AChangeOfAnyOneSettingTakesEffect)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change) (zuvocomp::Params&);
+    };
+    const Case cases[] = {
+        { "none", [] (zuvocomp::Params&) {} },
+        { "input", [] (zuvocomp::Params& p) { p.inputDb += 3.0f; } },
+        { "output", [] (zuvocomp::Params& p) { p.outputDb -= 2.0f; } },
+        { "attack", [] (zuvocomp::Params& p) { p.attackUs = 700.0f; } },
+        { "release", [] (zuvocomp::Params& p) { p.releaseMs = 900.0f; } },
+        { "ratio", [] (zuvocomp::Params& p) { p.ratio = 2; } },
+        { "all buttons", [] (zuvocomp::Params& p) { p.ratio = zuvocomp::Params::allRatioIndex; } },
+        { "trim", [] (zuvocomp::Params& p) { p.autoTrim = ! p.autoTrim; } },
+    };
+
+    const auto base = makeParams (1, kUnityInputDb + 6.0f, true); // trim matters only away from unity input gain
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.name);
+        auto changed = base;
+        tc.change (changed);
+
+        zuvocomp::Compressor updated, fresh;
+        start (updated, base);
+        updated.setParams (base);
+        updated.setParams (changed);
+        start (fresh, changed);
+
+        EXPECT_EQ (updated.getInputGainTarget(), fresh.getInputGainTarget()) << "input gain";
+        EXPECT_EQ (updated.getOutputGainTarget(), fresh.getOutputGainTarget()) << "output gain";
+        EXPECT_EQ (updated.getK(), fresh.getK()) << "loop gain";
+        EXPECT_EQ (updated.getKneeDb(), fresh.getKneeDb()) << "knee";
+        EXPECT_EQ (updated.getThresholdDb(), fresh.getThresholdDb()) << "threshold";
+        EXPECT_EQ (updated.getRatioCurve(), fresh.getRatioCurve()) << "ratio curve";
+        EXPECT_EQ (updated.getDrive(), fresh.getDrive()) << "drive";
+        EXPECT_EQ (updated.getBias(), fresh.getBias()) << "bias";
+        EXPECT_EQ (updated.getAttackCoeff(), fresh.getAttackCoeff()) << "attack coefficient";
+        EXPECT_EQ (updated.getReleaseCoeff(), fresh.getReleaseCoeff()) << "release coefficient";
+    }
+}

@@ -199,3 +199,57 @@ TEST (CoreState, DecayingStateIsFlushedToExactZeroAtTheEndOfACall)
         EXPECT_TRUE (reachedZero) << "the decay must end in an exact 0";
     }
 }
+
+// Where the host's blocks begin and end moves the vector lanes and the gain cell's segments,
+// never the sound: a run in uneven blocks, many of them ending part-way through a group of
+// lanes, against the same audio in one call.
+TEST (CoreState, BlockBoundariesDoNotChangeTheSound)
+{
+    constexpr double kTolerance = 1.0e-6; // rounding of a different grouping, full scale 1
+    constexpr int n = 40000;
+    const int blocks[] = { 333, 7, 64, 1, 250, 1022, 2, 5, 130 };
+
+    // Loud bursts over a tone with a DC offset, so that the gain cell, the saturator and the
+    // DC blocker all carry state from block to block.
+    std::vector<float> left (n), right (n);
+    const auto tone = sine (0.3, 220.0, n);
+    const auto burst = square (-3.0, n, 97);
+    for (int i = 0; i < n; ++i)
+    {
+        const bool loud = (i / 4000) % 2 == 1;
+        left[static_cast<size_t> (i)] =
+            tone[static_cast<size_t> (i)] + 0.1f + (loud ? burst[static_cast<size_t> (i)] : 0.0f);
+        right[static_cast<size_t> (i)] = 0.5f * left[static_cast<size_t> (i)] - 0.05f;
+    }
+
+    for (const auto isa : { zuvocomp::kernel::Isa::baseline, zuvocomp::kernel::Isa::avx2 })
+        for (const bool stereo : { true, false })
+        {
+            if (! zuvocomp::kernel::available (isa))
+                continue;
+            SCOPED_TRACE (testing::Message() << zuvocomp::kernel::name (isa) << (stereo ? ", stereo" : ", mono"));
+            zuvocomp::Compressor whole { zuvocomp::drav, isa }, pieces { zuvocomp::drav, isa };
+            start (whole, makeParams (0, kUnityInputDb + 10.0f));
+            start (pieces, makeParams (0, kUnityInputDb + 10.0f));
+
+            auto wl = left, wr = right, pl = left, pr = right;
+            whole.process (wl.data(), stereo ? wr.data() : nullptr, n);
+            for (int at = 0, b = 0; at < n; ++b)
+            {
+                const int count = std::min (blocks[b % std::size (blocks)], n - at);
+                pieces.process (pl.data() + at, stereo ? pr.data() + at : nullptr, count);
+                at += count;
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_NEAR (pl[static_cast<size_t> (i)], wl[static_cast<size_t> (i)], kTolerance)
+                    << "left, sample " << i;
+                if (stereo)
+                {
+                    ASSERT_NEAR (pr[static_cast<size_t> (i)], wr[static_cast<size_t> (i)], kTolerance)
+                        << "right, sample " << i;
+                }
+            }
+        }
+}

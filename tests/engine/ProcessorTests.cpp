@@ -174,6 +174,53 @@ TEST (Processor, OneLargeHostBlockEqualsTheSameAudioInPreparedSizedBlocks)
     EXPECT_EQ (maxDifference (a, b), kExact);
 }
 
+// A format may move a parameter with setValue alone between two blocks (the LV2 wrapper does);
+// whichever parameter it is, the very next block must sound different.
+TEST (Processor, AParameterMovedBetweenBlocksIsHeardInTheNextBlock)
+{
+    constexpr float kAudible = 1.0e-4f; // smaller than any of these changes makes in one block
+    struct Case
+    {
+        const char* id;
+        float plain;
+    };
+    const Case cases[] = {
+        { "input", 45.0f }, { "output", -6.0f }, { "attack", 700.0f }, { "release", 60.0f },
+        { "ratio", 4.0f },  { "mix", 0.4f },     { "trim", 0.0f },     { "active", 0.0f },
+    };
+    // The move comes just before the block in which the second burst starts (at 100 ms), so
+    // that the block both attacks and releases.
+    constexpr int block = 512, moveAt = 9;
+    const auto input = makeSignal (2, (moveAt + 1) * block, kRate, 0.9f);
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.id);
+        ZuvoCompAudioProcessor still, moved;
+        prepare (still, kRate, block);
+        prepare (moved, kRate, block);
+        juce::AudioBuffer<float> a (2, block), b (2, block);
+        juce::MidiBuffer midi;
+        for (int round = 0; round <= moveAt; ++round)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                a.copyFrom (ch, 0, input, ch, round * block, block);
+                b.copyFrom (ch, 0, input, ch, round * block, block);
+            }
+            if (round == moveAt)
+            {
+                auto* parameter = moved.apvts.getParameter (tc.id);
+                ASSERT_NE (parameter, nullptr);
+                parameter->setValue (parameter->convertTo0to1 (tc.plain));
+            }
+            still.processBlock (a, midi);
+            moved.processBlock (b, midi);
+        }
+        EXPECT_GT (maxDifference (a, b), kAudible) << "the block after the move";
+    }
+}
+
 TEST (Processor, PassesTheInputDelayedByTheLatencyWhenDryOnly)
 {
     struct Case

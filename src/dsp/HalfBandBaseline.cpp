@@ -1,0 +1,2 @@
+#define ZUVO_KERNEL_ISA baseline
+#include "HalfBandBody.h"
