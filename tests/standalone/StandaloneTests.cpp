@@ -244,6 +244,19 @@ struct XDisplay
         return result;
     }
 
+    /** The window's attributes once it is on screen: it is named before it is mapped and sized. */
+    XWindowAttributes shown (Window window, ProgramRun& run) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+        auto area = attributes (window);
+        while (area.map_state != IsViewable && std::chrono::steady_clock::now() < deadline && run.isRunning())
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            area = attributes (window);
+        }
+        return area;
+    }
+
     /** What a window manager sends when the user closes a window. */
     void close (Window window) const
     {
@@ -356,12 +369,21 @@ TEST (Standalone, OnADisplayItOpensItsWindowAndKeepsItsStateAcrossRuns)
     ASSERT_NE (window, 0u) << "no window titled " << kWindowTitle << "; exit " << run.exitStatus() << ": "
                            << run.printed;
 
-    const auto area = display.attributes (window);
+    const auto area = display.shown (window, run);
+    ASSERT_EQ (area.map_state, IsViewable) << "the window never showed";
     EXPECT_GE (area.width, 960) << "the window is smaller than the editor";
     EXPECT_GE (area.height, 420) << "the window is smaller than the editor";
 
-    display.close (window);
-    ASSERT_TRUE (run.waitForExit (kStartTimeout)) << "closing the window did not end the program";
+    // Asked again, as a user would click again, should the first request come before the
+    // program listens for it.
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    bool ended = false;
+    while (! ended && std::chrono::steady_clock::now() < deadline)
+    {
+        display.close (window);
+        ended = run.waitForExit (std::chrono::milliseconds (500));
+    }
+    ASSERT_TRUE (ended) << "closing the window did not end the program";
     EXPECT_EQ (run.exitStatus(), 0) << run.printed;
 
     const auto state = savedState (settings);
