@@ -128,16 +128,25 @@ TEST (UpdateStatusView, StartCheckDeliversToALiveOwner)
     EXPECT_EQ (server.requests()[0].userAgent, "ZUVOCOMP/1.0.0") << "User-Agent";
 }
 
-TEST (UpdateStatusView, StartCheckDropsTheResultOfAGoneOwner)
+/** Plays a panel's part: no component, only weak-referenceable. */
+struct PlainReceiver
+{
+    void apply (const UpdateChecker::Result&) { ++Receiver::appliedCount(); }
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PlainReceiver)
+};
+
+template <typename Owner>
+void expectTheResultOfAGoneOwnerIsDropped()
 {
     zuvo::test::LoopbackServer server (200, R"({"version":"1.2.0"})");
     ASSERT_TRUE (server.isListening());
 
     Receiver::appliedCount() = 0;
     UpdateChecker checker (server.origin());
-    auto receiver = std::make_unique<Receiver>();
+    auto receiver = std::make_unique<Owner>();
 
-    ASSERT_TRUE (zuvo::editor::startCheck (checker, *receiver, "1.0.0", &Receiver::apply)) << "start";
+    ASSERT_TRUE (zuvo::editor::startCheck (checker, *receiver, "1.0.0", &Owner::apply)) << "start";
     receiver.reset(); // the window closes before the answer is handled
 
     // The checker itself outlives its owner here, so the result really is posted.
@@ -146,6 +155,18 @@ TEST (UpdateStatusView, StartCheckDropsTheResultOfAGoneOwner)
     zuvo::test::drainMessages (kQuietPeriodMs);
 
     EXPECT_EQ (Receiver::appliedCount(), 0) << "a result reached a destroyed owner";
+}
+
+TEST (UpdateStatusView, StartCheckDropsTheResultOfAGoneOwner)
+{
+    {
+        SCOPED_TRACE ("a component");
+        expectTheResultOfAGoneOwnerIsDropped<Receiver>();
+    }
+    {
+        SCOPED_TRACE ("a weak-referenceable class");
+        expectTheResultOfAGoneOwnerIsDropped<PlainReceiver>();
+    }
 }
 
 TEST (UpdateStatusView, StartCheckWhileRunningStartsNothingNew)
