@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "MakeResult.h"
 #include "MessageLoop.h"
 #include "UpdateStatusView.h"
 
@@ -10,26 +11,12 @@ namespace
 {
 namespace status = zuvo::update::status;
 using zuvo::editor::StatusInks;
+using zuvo::test::makeResult;
 
 // The editor's inks: palette.inkMuted and zuvocolour::blood.
 const StatusInks kInks { juce::Colour (0xff5b5f64), juce::Colour (0xffb01020) };
 constexpr int kDeliveryTimeoutMs = 10000;
 constexpr int kQuietPeriodMs = 200;
-
-UpdateChecker::Result makeResult (bool updateAvailable,
-                                  bool failed,
-                                  const char* version,
-                                  const char* notes,
-                                  const char* url)
-{
-    UpdateChecker::Result r;
-    r.updateAvailable = updateAvailable;
-    r.failed = failed;
-    r.latestVersion = version;
-    r.notes = notes;
-    r.downloadUrl = url;
-    return r;
-}
 
 /** Stands in for the status link: the two calls the editor's link offers. */
 struct FakeLink
