@@ -10,6 +10,10 @@ namespace zuvo::editor
     rectangles, so the editor's resized() and the tests share one source of numbers. */
 struct EditorLayout
 {
+    /** The window's one size: the host cannot resize it. */
+    static constexpr int width = 960;
+    static constexpr int height = 420;
+
     struct KnobSlot
     {
         juce::Rectangle<int> label;

@@ -7,6 +7,7 @@
     editor runs this on the values it takes from the audio thread. */
 namespace zuvo::editor::meterballistics
 {
+constexpr int tickMs = 33; // the coefficients below are per tick of this length
 constexpr float floorVu = -24.0f;
 constexpr float ceilingVu = 4.0f;
 

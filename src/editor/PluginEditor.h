@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "EditorLayout.h"
+#include "MeterPanel.h"
 #include "PluginProcessor.h"
-#include "PowerSwitch.h"
-#include "StatusLink.h"
-#include "UpdateChecker.h"
-#include "UpdateStatusView.h"
-#include "VuMeter.h"
+#include "RatioBank.h"
+#include "UpdateFooter.h"
 #include "ZuvoCompLookAndFeel.h"
 
 class ZuvoCompAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
@@ -40,7 +38,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Every 33 ms: takes both meter values from the processor and moves the needle. */
+    /** Every 33 ms: the meter panel follows the stored mode and moves the needle. */
     void timerCallback() override;
 
     /** One knob of the faceplate: its control, parameter, legend, tooltip and place. */
@@ -61,13 +59,7 @@ private:
     friend class EditorTestAccess;
 
     void setUpKnob (Knob& knob, const juce::String& parameterID, const juce::String& legend, bool largeLegend);
-    void setMeterMode (VuMeter::Mode mode);
-    void showMeterMode (VuMeter::Mode mode); // the display alone, needle at the mode's rest
-    void chooseMeterMode (VuMeter::Mode mode); // a click on GR or OUT
     void paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear);
-    void startUpdateCheck();
-    void applyUpdateResult (const UpdateChecker::Result& result);
-    zuvo::editor::StatusInks updateInks() const { return { palette.inkMuted, zuvocolour::blood }; }
 
     ZuvoCompAudioProcessor& processorRef;
     ZuvoCompLookAndFeel lnf;
@@ -79,20 +71,12 @@ private:
     Knob releaseKnob;
     Knob mixKnob;
 
-    juce::OwnedArray<juce::ToggleButton> ratioButtons;
-    std::unique_ptr<juce::ParameterAttachment> ratioAttachment;
+    zuvo::editor::RatioBank ratioBank;
 
     juce::ToggleButton trimButton { "TRIM" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> trimAttachment;
 
-    PowerSwitch powerSwitch;
-    juce::Label powerLabel;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment;
-
-    VuMeter vuMeter;
-    juce::ToggleButton meterGrButton { "GR" };
-    juce::ToggleButton meterOutButton { "OUT" };
-    float meterLevel = 0.0f; // smoothed and unclamped; the needle shows it limited to the scale
+    zuvo::editor::MeterPanel meterPanel;
 
     juce::Image logo;
     juce::Image scaledLogo; // the logo at the size last painted, in device pixels
@@ -103,13 +87,7 @@ private:
     juce::Rectangle<int> rightEar;
     juce::Rectangle<int> footer;
 
-    std::unique_ptr<juce::PropertiesFile> prefs;
-
-    UpdateChecker updateChecker;
-    UpdateChecker::Result lastResult;
-
-    StatusLink statusLink;
-    juce::ToggleButton autoCheckButton { "AUTO" };
+    zuvo::editor::UpdateFooter updateFooter;
 
     juce::TooltipWindow tooltipWindow { this, 700 };
 

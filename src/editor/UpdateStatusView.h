@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <type_traits>
 
 /** The update status as the editor shows it: the status link's inks, and a check whose
     result reaches its window only while that window exists. */
@@ -33,6 +34,17 @@ void showStatus (Link& link, const update::status::Status& status, const StatusI
         link.setTooltip (*status.tooltip);
 }
 
+/** A weak reference to a component, or to any other class that declares itself
+    weak-referenceable; either reads as null once the owner is gone. */
+template <typename Owner>
+auto weakReferenceTo (Owner& owner)
+{
+    if constexpr (std::is_base_of_v<juce::Component, Owner>)
+        return juce::Component::SafePointer<Owner> (&owner);
+    else
+        return juce::WeakReference<Owner> (&owner);
+}
+
 /** Starts a check unless one is running. The result reaches apply (owner, result) on the
     message thread, and only while the owner still exists: the handler keeps nothing but a
     weak reference to it. apply is a member function pointer or a capture-less callable. */
@@ -43,9 +55,9 @@ bool startCheck (UpdateChecker& checker, Owner& owner, const juce::String& runni
         return false;
 
     checker.currentVersion = runningVersion;
-    checker.onResult = [safeOwner = juce::Component::SafePointer<Owner> (&owner), apply] (UpdateChecker::Result r)
+    checker.onResult = [weakOwner = weakReferenceTo (owner), apply] (UpdateChecker::Result r)
     {
-        if (auto* o = safeOwner.getComponent())
+        if (Owner* o = weakOwner)
             std::invoke (apply, *o, r);
     };
 

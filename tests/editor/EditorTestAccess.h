@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-/** The editor's members, for tests only (the editor names this class as a friend). */
+/** The editor's members and those of its panel components, for tests only (each names this
+    class as a friend). */
 class EditorTestAccess
 {
 public:
@@ -26,20 +27,20 @@ public:
         throw std::invalid_argument ("no knob is bound to \"" + parameterID.toStdString() + "\"");
     }
 
-    static juce::ToggleButton& ratioButton (Editor& e, int index) { return *e.ratioButtons[index]; }
-    static int numRatioButtons (Editor& e) { return e.ratioButtons.size(); }
+    static juce::ToggleButton& ratioButton (Editor& e, int index) { return *e.ratioBank.ratioButtons[index]; }
+    static int numRatioButtons (Editor& e) { return e.ratioBank.ratioButtons.size(); }
     static juce::ToggleButton& trimButton (Editor& e) { return e.trimButton; }
-    static PowerSwitch& powerSwitch (Editor& e) { return e.powerSwitch; }
-    static juce::Label& powerLabel (Editor& e) { return e.powerLabel; }
-    static VuMeter& vuMeter (Editor& e) { return e.vuMeter; }
-    static juce::ToggleButton& meterGrButton (Editor& e) { return e.meterGrButton; }
-    static juce::ToggleButton& meterOutButton (Editor& e) { return e.meterOutButton; }
-    static StatusLink& statusLink (Editor& e) { return e.statusLink; }
-    static juce::ToggleButton& autoCheckButton (Editor& e) { return e.autoCheckButton; }
+    static PowerSwitch& powerSwitch (Editor& e) { return e.meterPanel.powerSwitch; }
+    static juce::Label& powerLabel (Editor& e) { return e.meterPanel.powerLabel; }
+    static VuMeter& vuMeter (Editor& e) { return e.meterPanel.vuMeter; }
+    static juce::ToggleButton& meterGrButton (Editor& e) { return e.meterPanel.meterGrButton; }
+    static juce::ToggleButton& meterOutButton (Editor& e) { return e.meterPanel.meterOutButton; }
+    static StatusLink& statusLink (Editor& e) { return e.updateFooter.statusLink; }
+    static juce::ToggleButton& autoCheckButton (Editor& e) { return e.updateFooter.autoCheckButton; }
     static juce::TooltipWindow& tooltipWindow (Editor& e) { return e.tooltipWindow; }
-    static UpdateChecker& updateChecker (Editor& e) { return e.updateChecker; }
+    static UpdateChecker& updateChecker (Editor& e) { return e.updateFooter.updateChecker; }
 
-    static float meterLevel (const Editor& e) { return e.meterLevel; }
+    static float meterLevel (const Editor& e) { return e.meterPanel.meterLevel; }
     static const juce::Image& logo (const Editor& e) { return e.logo; }
     static const std::vector<Editor::Section>& sections (const Editor& e) { return e.sections; }
     static juce::Rectangle<int> header (const Editor& e) { return e.header; }

@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "MakeResult.h"
 #include "MessageLoop.h"
 #include "UpdateStatusView.h"
 
@@ -10,26 +11,12 @@ namespace
 {
 namespace status = zuvo::update::status;
 using zuvo::editor::StatusInks;
+using zuvo::test::makeResult;
 
 // The editor's inks: palette.inkMuted and zuvocolour::blood.
 const StatusInks kInks { juce::Colour (0xff5b5f64), juce::Colour (0xffb01020) };
 constexpr int kDeliveryTimeoutMs = 10000;
 constexpr int kQuietPeriodMs = 200;
-
-UpdateChecker::Result makeResult (bool updateAvailable,
-                                  bool failed,
-                                  const char* version,
-                                  const char* notes,
-                                  const char* url)
-{
-    UpdateChecker::Result r;
-    r.updateAvailable = updateAvailable;
-    r.failed = failed;
-    r.latestVersion = version;
-    r.notes = notes;
-    r.downloadUrl = url;
-    return r;
-}
 
 /** Stands in for the status link: the two calls the editor's link offers. */
 struct FakeLink
@@ -128,16 +115,25 @@ TEST (UpdateStatusView, StartCheckDeliversToALiveOwner)
     EXPECT_EQ (server.requests()[0].userAgent, "ZUVOCOMP/1.0.0") << "User-Agent";
 }
 
-TEST (UpdateStatusView, StartCheckDropsTheResultOfAGoneOwner)
+/** Plays a panel's part: no component, only weak-referenceable. */
+struct PlainReceiver
+{
+    void apply (const UpdateChecker::Result&) { ++Receiver::appliedCount(); }
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PlainReceiver)
+};
+
+template <typename Owner>
+void expectTheResultOfAGoneOwnerIsDropped()
 {
     zuvo::test::LoopbackServer server (200, R"({"version":"1.2.0"})");
     ASSERT_TRUE (server.isListening());
 
     Receiver::appliedCount() = 0;
     UpdateChecker checker (server.origin());
-    auto receiver = std::make_unique<Receiver>();
+    auto receiver = std::make_unique<Owner>();
 
-    ASSERT_TRUE (zuvo::editor::startCheck (checker, *receiver, "1.0.0", &Receiver::apply)) << "start";
+    ASSERT_TRUE (zuvo::editor::startCheck (checker, *receiver, "1.0.0", &Owner::apply)) << "start";
     receiver.reset(); // the window closes before the answer is handled
 
     // The checker itself outlives its owner here, so the result really is posted.
@@ -146,6 +142,18 @@ TEST (UpdateStatusView, StartCheckDropsTheResultOfAGoneOwner)
     zuvo::test::drainMessages (kQuietPeriodMs);
 
     EXPECT_EQ (Receiver::appliedCount(), 0) << "a result reached a destroyed owner";
+}
+
+TEST (UpdateStatusView, StartCheckDropsTheResultOfAGoneOwner)
+{
+    {
+        SCOPED_TRACE ("a component");
+        expectTheResultOfAGoneOwnerIsDropped<Receiver>();
+    }
+    {
+        SCOPED_TRACE ("a weak-referenceable class");
+        expectTheResultOfAGoneOwnerIsDropped<PlainReceiver>();
+    }
 }
 
 TEST (UpdateStatusView, StartCheckWhileRunningStartsNothingNew)

@@ -6,41 +6,108 @@
 # Usage: jalv-controls.sh <folder holding the bundle> <plug-in URI> [<preset URI> "<symbol> = <value>"...]
 # Exit 77: jackd cannot run here.
 set -euo pipefail
-lv2_dir="$1"
+lv2_dir=$(cd "$1" && pwd)
 uri="$2"
 preset="${3:-}"
 preset_values=("${@:4}")
+
+work=$(mktemp -d)
+jack_pid=
+jalv_pid=
+cleanup() {
+    for pid in $jalv_pid $jack_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 export JACK_DEFAULT_SERVER="zuvo-test-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >/dev/null 2>&1 &
 jack_pid=$!
-trap 'kill "$jack_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null || true' EXIT
 
 if ! jack_wait --wait --timeout 10 >/dev/null 2>&1; then
     echo "jackd -d dummy did not start"
     exit 77
 fi
 
-# The commands, with pauses so that jalv answers each before the next, and before stdin closes.
-output=$({
-    sleep 1
-    echo controls
-    sleep 1
-    echo "ratio = 4"
-    sleep 1
-    echo controls
-    sleep 1
-    if [ -n "$preset" ]; then
-        echo presets
-        sleep 1
-        echo "preset $preset"
-        sleep 1
-        echo controls
-        sleep 1
-    fi
-} | LV2_PATH="$lv2_dir:/usr/lib/lv2" timeout 60 jalv -n zuvo-test "$uri" 2>&1)
+# Our bundles come first, then wherever this system keeps its own (the LV2 core bundles jalv
+# reads among them): $LV2_PATH when it is set, else lilv's built-in search path, which begins
+# with ~/.lv2, so jalv runs with a home whose .lv2 is our folder.
+mkdir "$work/home"
+ln -s "$lv2_dir" "$work/home/.lv2"
+if [ -n "${LV2_PATH:-}" ]; then
+    export LV2_PATH="$lv2_dir:$LV2_PATH"
+fi
+
+# jalv prompts with "> " once it has answered a command, so each command waits for that prompt.
+# Its output goes to a file without stdio's buffering, or the prompts would arrive only at exit.
+mkfifo "$work/commands"
+HOME="$work/home" stdbuf -o0 -e0 jalv -n zuvo-test "$uri" <"$work/commands" >"$work/output" 2>&1 &
+jalv_pid=$!
+exec 3>"$work/commands"
+
+# A jalv that quits early makes the next command fail to write rather than end this script.
+trap '' PIPE
+
+prompts_seen() {
+    grep -oE '^(> )+' "$work/output" | tr -d ' \n' | wc -c
+}
+
+prompts_expected=0
+await_prompt() {
+    prompts_expected=$((prompts_expected + 1))
+    local deadline=$((SECONDS + 30))
+    while [ "$(prompts_seen)" -lt "$prompts_expected" ]; do
+        if ! kill -0 "$jalv_pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+            fail "gave no prompt after ${1:-starting}"
+        fi
+        sleep 0.05
+    done
+}
+
+fail() {
+    cat "$work/output"
+    echo "FAILED: jalv $1"
+    exit 1
+}
+
+send() {
+    echo "$1" >&3 2>/dev/null || fail "quit before \"$1\""
+    await_prompt "\"$1\""
+}
+
+await_prompt
+send controls
+send "ratio = 4"
+send controls
+if [ -n "$preset" ]; then
+    send presets
+    send "preset $preset"
+    send controls
+fi
+
+# The end of its input makes jalv quit.
+exec 3>&-
+deadline=$((SECONDS + 30))
+while kill -0 "$jalv_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.05
+done
+jalv_status=0
+if kill -0 "$jalv_pid" 2>/dev/null; then
+    jalv_status="still running 30 s after its input ended"
+else
+    wait "$jalv_pid" || jalv_status=$?
+fi
+jalv_pid=
+output=$(cat "$work/output")
 echo "$output"
+if [ "$jalv_status" != 0 ]; then
+    echo "FAILED: jalv exited with $jalv_status"
+    exit 1
+fi
 
 # A listing is a run of "symbol = value" lines starting with input: the first one is jalv's own
 # at start-up, the last one answers the last "controls".

@@ -1,3 +1,4 @@
+#include "MakeResult.h"
 #include "SafeBrowser.h"
 #include "UpdateChecker.h"
 #include "UpdateStatus.h"
@@ -11,23 +12,9 @@ namespace
 {
 namespace status = zuvo::update::status;
 using status::Tone;
+using zuvo::test::makeResult;
 
 const juce::String kDownloadPage = "https://updates.zuvo.example/plugins/zuvo-comp";
-
-UpdateChecker::Result makeResult (bool updateAvailable,
-                                  bool failed,
-                                  const char* version,
-                                  const char* notes,
-                                  const char* url)
-{
-    UpdateChecker::Result r;
-    r.updateAvailable = updateAvailable;
-    r.failed = failed;
-    r.latestVersion = version;
-    r.notes = notes;
-    r.downloadUrl = url;
-    return r;
-}
 
 TEST (UpdateStatus, EachResultHasItsTextToneAndTooltip)
 {
