@@ -2,7 +2,7 @@
 
 #include "NumberText.h"
 #include "ParameterIds.h"
-#include "StateText.h"
+#include "XmlText.h"
 
 #include <cmath>
 
@@ -37,7 +37,7 @@ std::unique_ptr<juce::XmlElement> readBlock (const void* data, int sizeInBytes)
 
     // Checked as the framework's parser will read it: up to the first zero, as re-encoded.
     const auto text = juce::String::fromUTF8 (utf8, numBytes);
-    if (! isReadableText (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (! xmltext::isReadableText (text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return {};
 
     juce::XmlDocument document (text);

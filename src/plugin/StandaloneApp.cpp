@@ -6,6 +6,9 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "DamagedFile.h"
+#include "XmlText.h"
+
 #include <cstdio>
 
 namespace
@@ -20,12 +23,11 @@ public:
     StandaloneApp()
     {
         // Where the framework's own application keeps them, so settings made before carry over.
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-        options.folderName = "~/.config";
-        properties.setStorageParameters (options);
+        settingsOptions.applicationName = getApplicationName();
+        settingsOptions.filenameSuffix = ".settings";
+        settingsOptions.osxLibrarySubFolder = "Application Support";
+        settingsOptions.folderName = "~/.config";
+        properties.setStorageParameters (settingsOptions);
     }
 
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
@@ -43,10 +45,17 @@ public:
             return;
         }
 
+        auto* settings = checkedSettings();
+        if (settings == nullptr)
+        {
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+
         const auto background =
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-        window = std::make_unique<juce::StandaloneFilterWindow> (
-            getApplicationName(), background, properties.getUserSettings(), false);
+        window = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background, settings, false);
         window->setVisible (true);
     }
 
@@ -81,6 +90,33 @@ public:
     }
 
 private:
+    /** The settings file, read only once the framework's parser cannot loop on it: a damaged file
+        is moved aside (the program starts afresh), and a damaged audio setup inside a good one,
+        which the window parses as it opens, is dropped. Null if a damaged file could not be moved. */
+    juce::PropertiesFile* checkedSettings()
+    {
+        namespace xml = zuvo::xmltext;
+        const auto file = settingsOptions.getDefaultFile();
+        if (xml::setAsideIfDamaged (file.getFullPathName().toStdString()) == xml::FileCheck::unreadable)
+        {
+            std::fprintf (stderr,
+                          "zuvo-comp-drav: the settings file %s is damaged and could not be moved aside\n",
+                          file.getFullPathName().toRawUTF8());
+            return nullptr;
+        }
+
+        // Emptied rather than removed: the user's settings fall back on the common ones, which
+        // here are the same file, so a removed value would still be read from there.
+        auto* settings = properties.getUserSettings();
+        const auto audioSetup = settings->getValue (audioSetupKey);
+        if (audioSetup.isNotEmpty() && ! xml::isReadableText (audioSetup.toRawUTF8(), audioSetup.getNumBytesAsUTF8()))
+            settings->setValue (audioSetupKey, juce::String());
+        return settings;
+    }
+
+    static constexpr const char* audioSetupKey = "audioSetup"; // the framework's window keeps its devices here
+
+    juce::PropertiesFile::Options settingsOptions;
     juce::ApplicationProperties properties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
 };

@@ -1,5 +1,7 @@
 #include "UpdatePreferences.h"
 
+#include "DamagedFile.h"
+
 namespace zuvo::update::prefs
 {
 namespace
@@ -38,7 +40,11 @@ juce::File preferenceFile()
 
 std::unique_ptr<juce::PropertiesFile> open()
 {
-    return std::make_unique<juce::PropertiesFile> (preferenceFile(), options());
+    // The framework's parser can loop for ever on damaged XML, and this runs as the window opens.
+    auto file = preferenceFile();
+    if (xmltext::setAsideIfDamaged (file.getFullPathName().toStdString()) == xmltext::FileCheck::unreadable)
+        file = juce::File(); // read as empty; saving it fails, which only loses the choice
+    return std::make_unique<juce::PropertiesFile> (file, options());
 }
 
 bool isAutoCheckOn (const juce::PropertiesFile& prefs)

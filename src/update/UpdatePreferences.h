@@ -19,7 +19,8 @@ void setFolderOverride (const juce::File& folder);
 /** Where the file lives now, given the override. */
 juce::File preferenceFile();
 
-/** Creates the file object, which reads the file. A missing or unreadable file reads as empty. */
+/** Creates the file object, which reads the file. A missing or unreadable file reads as empty;
+    a damaged one is first renamed aside (".damaged" added), so the next save starts afresh. */
 std::unique_ptr<juce::PropertiesFile> open();
 
 /** A missing key, or a file that could not be read, counts as on. */

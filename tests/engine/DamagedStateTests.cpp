@@ -4,12 +4,12 @@
 
 #include "ProcessorFixture.h"
 #include "StateFormat.h"
-#include "StateText.h"
+#include "XmlText.h"
 
 #include <gtest/gtest.h>
 
 using namespace zuvo::test;
-using zuvo::engine::state::textLimits;
+using zuvo::xmltext::textLimits;
 
 namespace
 {

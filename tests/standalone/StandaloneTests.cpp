@@ -257,6 +257,20 @@ struct XDisplay
         return area;
     }
 
+    /** Closes the window and waits for the program to end; asked again, as a user would click
+        again, should the first request come before the program listens for it. */
+    bool closeAndWait (Window window, ProgramRun& run) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            close (window);
+            if (run.waitForExit (std::chrono::milliseconds (500)))
+                return true;
+        }
+        return false;
+    }
+
     /** What a window manager sends when the user closes a window. */
     void close (Window window) const
     {
@@ -374,16 +388,7 @@ TEST (Standalone, OnADisplayItOpensItsWindowAndKeepsItsStateAcrossRuns)
     EXPECT_GE (area.width, 960) << "the window is smaller than the editor";
     EXPECT_GE (area.height, 420) << "the window is smaller than the editor";
 
-    // Asked again, as a user would click again, should the first request come before the
-    // program listens for it.
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    bool ended = false;
-    while (! ended && std::chrono::steady_clock::now() < deadline)
-    {
-        display.close (window);
-        ended = run.waitForExit (std::chrono::milliseconds (500));
-    }
-    ASSERT_TRUE (ended) << "closing the window did not end the program";
+    ASSERT_TRUE (display.closeAndWait (window, run)) << "closing the window did not end the program";
     EXPECT_EQ (run.exitStatus(), 0) << run.printed;
 
     const auto state = savedState (settings);
@@ -392,4 +397,52 @@ TEST (Standalone, OnADisplayItOpensItsWindowAndKeepsItsStateAcrossRuns)
     ASSERT_NE (input, nullptr);
     EXPECT_NEAR (input->getDoubleAttribute ("value"), 42.5, 1.0e-6) << "the state read at start did not come back";
     EXPECT_EQ (state->getIntAttribute ("meterMode", -1), 1);
+}
+
+// The settings file is XML, and the framework's parser can loop for ever on damaged XML: the
+// program must still start, with a damaged file moved aside and a damaged audio setup dropped.
+TEST (Standalone, ADamagedSettingsFileDoesNotStopItStarting)
+{
+    XDisplay display;
+    if (display.x == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    const std::string loop = "<DEVICESETUP><?p?>x</DEVICESETUP>"; // a loop for the framework's parser
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool setAside;
+    };
+    const Case cases[] = {
+        { "the whole file", "<PROPERTIES><VALUE name=\"windowX\" val=\"10\"/><?p?>x</PROPERTIES>", true },
+        { "the audio setup inside a good file",
+          "<PROPERTIES><VALUE name=\"audioSetup\" val=\""
+              + juce::String (loop).replace ("<", "&lt;").replace (">", "&gt;").toStdString() + "\"/></PROPERTIES>",
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryHome home;
+        const auto settings = settingsFile (home.folder);
+        settings.getParentDirectory().createDirectory();
+        ASSERT_TRUE (settings.replaceWithText (c.text));
+
+        ProgramRun run (home.folder, {});
+        ASSERT_TRUE (run.started()) << kProgram;
+        const auto window = display.waitFor (kWindowTitle, run);
+        ASSERT_NE (window, 0u) << "no window; exit " << run.exitStatus() << ": " << run.printed;
+        ASSERT_TRUE (display.closeAndWait (window, run)) << "closing the window did not end the program";
+        EXPECT_EQ (run.exitStatus(), 0) << run.printed;
+
+        const auto aside = settings.getSiblingFile (settings.getFileName() + ".damaged");
+        EXPECT_EQ (aside.existsAsFile(), c.setAside) << "the damaged file moved aside";
+        if (c.setAside)
+        {
+            EXPECT_EQ (aside.loadFileAsString().toStdString(), c.text) << "the damaged file kept as it was";
+        }
+        EXPECT_FALSE (settings.loadFileAsString().contains ("&lt;?p?&gt;")) << "the damaged audio setup saved again";
+    }
 }

@@ -106,6 +106,46 @@ TEST_F (PreferenceFolder, UnreadableFileMeansOn)
     }
 }
 
+// The framework's parser can loop for ever on damaged XML, and the file is read as the window
+// opens: a damaged file must be moved aside (kept for the user), read as empty, and replaced by
+// a good one at the next save.
+TEST_F (PreferenceFolder, ADamagedFileIsSetAsideReadAsOnAndReplacedAtTheNextSave)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "an instruction inside the root, then text",
+          "<PROPERTIES><VALUE name=\"autoCheckUpdates\" val=\"0\"/><?p?>x</PROPERTIES>" },
+        { "a tag cut by another",
+          "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"autoCheckUpdates\" val=\"0\"/<?xml >"
+          "<VALUE name=\"a\" val=\"?>1\"/>x</PROPERTIES>" },
+        { "entities of a document type",
+          "<!DOCTYPE p [<!ENTITY a \"0\">]><PROPERTIES><VALUE name=\"autoCheckUpdates\" val=\"&a;\"/>"
+          "</PROPERTIES>" },
+        { "cut off", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"autoCheckUpdates\" val=\"0\"/>" },
+    };
+
+    const auto aside = file().getSiblingFile (file().getFileName() + ".damaged");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file().deleteFile();
+        ASSERT_TRUE (file().replaceWithText (c.text));
+
+        auto prefs = zuvo::update::prefs::open();
+        EXPECT_TRUE (zuvo::update::prefs::isAutoCheckOn (*prefs)) << "a damaged file reads as empty";
+        EXPECT_FALSE (file().exists()) << "the damaged file is still where the next window reads it";
+        EXPECT_EQ (aside.loadFileAsString(), juce::String (c.text)) << "the damaged file is not kept beside";
+
+        zuvo::update::prefs::storeAutoCheck (*prefs, false);
+        EXPECT_FALSE (zuvo::update::prefs::isAutoCheckOn (*zuvo::update::prefs::open()))
+            << "the next save writes a file the next window reads";
+    }
+}
+
 TEST_F (PreferenceFolder, StoringLandsInTheFileAtOnce)
 {
     auto prefs = zuvo::update::prefs::open();

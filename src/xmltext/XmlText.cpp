@@ -1,4 +1,4 @@
-#include "StateText.h"
+#include "XmlText.h"
 
 #include <expat.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace zuvo::engine::state
+namespace zuvo::xmltext
 {
 namespace
 {
@@ -119,4 +119,4 @@ bool isReadableText (const char* utf8, std::size_t numBytes)
     const auto status = XML_Parse (parser.get(), utf8, static_cast<int> (numBytes), XML_TRUE);
     return status == XML_STATUS_OK && ! scan.refused;
 }
-} // namespace zuvo::engine::state
+} // namespace zuvo::xmltext
