@@ -16,11 +16,21 @@ inline double onePole (double seconds, double fs) noexcept
 } // namespace
 
 Compressor::Compressor (const Voicing& voicingToUse, kernel::Isa kernelIsa) noexcept
-    : voicing (voicingToUse),
-      kernels (kernel::functions (kernelIsa))
+    : Compressor (voicingToUse, kernel::functions (kernelIsa))
 {
+}
+
+Compressor::Compressor (const Voicing& voicingToUse, kernel::Functions kernelsToUse) noexcept
+    : voicing (voicingToUse),
+      kernels (kernelsToUse)
+{
+    // The first ratio's values until setParams brings the host's.
+    s.k = kForRatio[0];
+    s.kneeDb = voicing.kneeDb;
+    s.thresholdDb = voicing.thresholdDb;
     s.fatigueThresholdDb = voicing.fatigueThresholdDb;
     s.releaseBase = voicing.releaseBase;
+    s.releaseFatigue = voicing.releaseFatigue;
 }
 
 void Compressor::prepare (double newSampleRate) noexcept
