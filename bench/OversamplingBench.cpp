@@ -127,7 +127,7 @@ void dryPath (benchmark::State& state)
     mixer.setWetLatency (49.0f);
     mixer.setWetMixProportion (0.7f);
     mixer.reset();
-    DelayedDryMix ours;
+    zuvo::engine::DelayedDryMix ours;
     ours.prepare (48000.0, block, channels, 49);
     ours.setWetProportion (0.7f);
     ours.reset();
