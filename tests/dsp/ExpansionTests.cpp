@@ -29,15 +29,19 @@ std::vector<CountingBuild> countingBuilds()
     std::vector<CountingBuild> builds {
         { "baseline",
           Isa::baseline,
-          { k::countingBaseline::process, k::countingBaseline::gainCell, k::baseline::upsample, k::baseline::downsample },
+          { k::countingBaseline::process,
+            k::countingBaseline::gainCell,
+            k::baseline::upsample,
+            k::baseline::downsample },
           &k::countingBaseline::newtonFallbacks },
     };
 #if ZUVO_HAVE_COUNTING_AVX2
     if (k::available (Isa::avx2))
-        builds.push_back ({ "avx2",
-                            Isa::avx2,
-                            { k::countingAvx2::process, k::countingAvx2::gainCell, k::avx2::upsample, k::avx2::downsample },
-                            &k::countingAvx2::newtonFallbacks });
+        builds.push_back (
+            { "avx2",
+              Isa::avx2,
+              { k::countingAvx2::process, k::countingAvx2::gainCell, k::avx2::upsample, k::avx2::downsample },
+              &k::countingAvx2::newtonFallbacks });
 #endif
     return builds;
 }
@@ -104,6 +108,7 @@ TEST (GainCellExpansion, LeavesFewSamplesToNewtonsMethodOnOrdinaryMaterial)
             EXPECT_TRUE (sameOutput) << "the counting build's output differs from the shipped build's";
             EXPECT_GT (*build.fallbacks, 0) << "attacks are Newton's method's: the counter never counted";
             const double share = static_cast<double> (*build.fallbacks) / total;
-            EXPECT_LE (share, m.mostFallbacks) << *build.fallbacks << " of " << total << " samples solved by Newton's method";
+            EXPECT_LE (share, m.mostFallbacks)
+                << *build.fallbacks << " of " << total << " samples solved by Newton's method";
         }
 }
