@@ -96,14 +96,13 @@ void coreAlone (benchmark::State& state)
     compressor.reset();
 
     std::vector<float> left (block), right (block);
+    float* const channels[] = { left.data(), right.data() };
     zuvo::bench::LoopingBlocks walk { length, static_cast<size_t> (block) };
     float deepest = 0.0f;
 
     for (auto _ : state)
     {
-        const auto position = walk.next();
-        std::copy_n (source[0].begin() + static_cast<std::ptrdiff_t> (position), block, left.begin());
-        std::copy_n (source[1].begin() + static_cast<std::ptrdiff_t> (position), block, right.begin());
+        walk.fill (source, 2, { channels });
         compressor.process (left.data(), stereo ? right.data() : nullptr, block);
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());

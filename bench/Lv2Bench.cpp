@@ -54,11 +54,9 @@ void lv2Run (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto position = walk.next();
+        const auto position = walk.fill (source, channels, { direct.getArrayOfWritePointers() });
         const float* inputs[2] = { source[0].data() + position,
                                    source[static_cast<size_t> (channels - 1)].data() + position };
-        for (int ch = 0; ch < channels; ++ch)
-            direct.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
 
         // Automation sweeps each control across its range, a different point at every block.
         const float proportion = static_cast<float> (iteration++ % 17) / 16.0f;

@@ -201,14 +201,13 @@ Result measure (LilvWorld* world, const char* uri, double rate, int block, doubl
     const size_t warmUp = blocks / 10;
     std::vector<double> times;
     times.reserve (blocks);
+    std::vector<float*> inputChannels;
+    for (auto& channel : audioInputs)
+        inputChannels.push_back (channel.data());
     zuvo::bench::LoopingBlocks walk { length, static_cast<size_t> (block) };
     for (size_t b = 0; b < blocks + warmUp; ++b)
     {
-        const auto position = walk.next();
-        for (int ch = 0; ch < result.channels; ++ch)
-            std::copy_n (source[static_cast<size_t> (ch)].begin() + static_cast<std::ptrdiff_t> (position),
-                         block,
-                         audioInputs[static_cast<size_t> (ch)].begin());
+        walk.fill (source, result.channels, { inputChannels.data() });
         for (size_t a = 0; a < atomBuffers.size(); ++a)
             if (atomIsOutput[a])
             {

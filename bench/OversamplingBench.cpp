@@ -31,9 +31,7 @@ void oversamplerUpDown (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto position = walk.next();
-        for (int ch = 0; ch < channels; ++ch)
-            buffer.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
+        walk.fill (source, channels, { buffer.getArrayOfWritePointers() });
 
         juce::dsp::AudioBlock<float> audio (buffer);
         auto up = oversampling.processSamplesUp (audio);
@@ -78,12 +76,7 @@ void ownOversampler (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto position = walk.next();
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            buffer.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
-            yardstick.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
-        }
+        walk.fill (source, channels, { buffer.getArrayOfWritePointers(), yardstick.getArrayOfWritePointers() });
 
         const auto t0 = Clock::now();
         float* const* up = ours.up (buffer.getArrayOfWritePointers(), channels, 0, block);
@@ -127,7 +120,7 @@ void dryPath (benchmark::State& state)
     mixer.setWetLatency (49.0f);
     mixer.setWetMixProportion (0.7f);
     mixer.reset();
-    DelayedDryMix ours;
+    zuvo::engine::DelayedDryMix ours;
     ours.prepare (48000.0, block, channels, 49);
     ours.setWetProportion (0.7f);
     ours.reset();
@@ -139,9 +132,7 @@ void dryPath (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto position = walk.next();
-        for (int ch = 0; ch < channels; ++ch)
-            buffer.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
+        walk.fill (source, channels, { buffer.getArrayOfWritePointers() });
 
         if (framework)
         {

@@ -65,12 +65,7 @@ void runProcessor (benchmark::State& state,
 
     for (auto _ : state)
     {
-        const auto position = walk.next();
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            buffer.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
-            yardstick.copyFrom (ch, 0, source[static_cast<size_t> (ch)].data() + position, block);
-        }
+        walk.fill (source, channels, { buffer.getArrayOfWritePointers(), yardstick.getArrayOfWritePointers() });
 
         const auto t0 = Clock::now();
         processor->processBlock (buffer, midi);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace zuvo::bench
@@ -78,6 +80,20 @@ struct LoopingBlocks
             position = 0;
         const auto start = position;
         position += block;
+        return start;
+    }
+
+    /** Copies the next block of each of the material's first numChannels channels into the
+        same channel of every destination (each an array of channel pointers); returns where the
+        block starts in the material. */
+    std::size_t fill (const std::vector<std::vector<float>>& material,
+                      int numChannels,
+                      std::initializer_list<float* const*> destinations) noexcept
+    {
+        const auto start = next();
+        for (auto* channels : destinations)
+            for (std::size_t ch = 0; ch < static_cast<std::size_t> (numChannels); ++ch)
+                std::copy_n (material[ch].data() + start, block, channels[ch]);
         return start;
     }
 };

@@ -24,7 +24,8 @@ void closeDuringStalledCheck (benchmark::State& state)
 
     for (auto _ : state)
     {
-        auto checker = std::make_unique<UpdateChecker> (server.origin());
+        auto checker = std::make_unique<UpdateChecker> (
+            server.origin(), UpdateChecker::transferTimeoutMs, UpdateChecker::Schemes::plainHttpForTests);
         checker->currentVersion = "1.0.0";
         checker->startThread (juce::Thread::Priority::background);
         juce::Thread::sleep (300); // until the request waits on the server

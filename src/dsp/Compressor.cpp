@@ -13,14 +13,26 @@ inline double onePole (double seconds, double fs) noexcept
 {
     return std::exp (-1.0 / (seconds * fs));
 }
+// What a new core holds until its first setParams: never heard, since every block sets them
+// before any audio, and not the voicing's own (those come with the parameters).
+constexpr double initialLoopGain = 3.0, initialKneeDb = 4.0, initialThresholdDb = -20.0;
 } // namespace
 
 Compressor::Compressor (const Voicing& voicingToUse, kernel::Isa kernelIsa) noexcept
-    : voicing (voicingToUse),
-      kernels (kernel::functions (kernelIsa))
+    : Compressor (voicingToUse, kernel::functions (kernelIsa))
 {
+}
+
+Compressor::Compressor (const Voicing& voicingToUse, kernel::Functions kernelsToUse) noexcept
+    : voicing (voicingToUse),
+      kernels (kernelsToUse)
+{
+    s.k = initialLoopGain;
+    s.kneeDb = initialKneeDb;
+    s.thresholdDb = initialThresholdDb;
     s.fatigueThresholdDb = voicing.fatigueThresholdDb;
     s.releaseBase = voicing.releaseBase;
+    s.releaseFatigue = voicing.releaseFatigue;
 }
 
 void Compressor::prepare (double newSampleRate) noexcept

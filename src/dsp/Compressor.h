@@ -22,6 +22,9 @@ public:
         tests and benchmarks pick one, everyone else takes the preferred. */
     explicit Compressor (const Voicing& voicingToUse = drav, kernel::Isa isa = kernel::preferred()) noexcept;
 
+    /** With kernels of the caller's own: tests run builds of them that count what they do. */
+    Compressor (const Voicing& voicingToUse, kernel::Functions kernelsToUse) noexcept;
+
     /** Recomputes every coefficient for the given rate; keeps the running state. */
     void prepare (double newSampleRate) noexcept;
 
@@ -69,7 +72,7 @@ private:
     const Voicing& voicing;
     kernel::Functions kernels;
     double sampleRate = 48000.0;
-    float lastAttackUs = 200.0f, lastReleaseMs = 300.0f;
+    float lastAttackUs = voicing.defaultAttackUs, lastReleaseMs = voicing.defaultReleaseMs;
     bool lastAll = false;
     double bias = 0.0, tanhBias = 0.0;
     Params lastParams;

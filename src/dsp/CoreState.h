@@ -7,9 +7,10 @@ namespace zuvocomp::detail
     pass. A plain struct, so that each instruction-set build of the kernels can work on it. */
 struct CoreState
 {
-    // Block rate (setParams, prepare).
-    double k = 3.0, kneeDb = 4.0, thresholdDb = -20.0, ratioCurve = 0.0;
-    double fatigueThresholdDb = 3.0;
+    // Block rate (setParams, prepare). The voicing's own values are filled in by the compressor
+    // that owns this state, which is bound to a voicing; setParams replaces them all.
+    double k = 0.0, kneeDb = 0.0, thresholdDb = 0.0, ratioCurve = 0.0;
+    double fatigueThresholdDb = 0.0;
     double attackCoeff = 0.0, releaseCoeff = 0.0;
     double fatigueRiseCoeff = 0.0, fatigueFallCoeff = 0.0;
     double gainSmoothCoeff = 0.0;
@@ -17,7 +18,7 @@ struct CoreState
     double drive = 1.0, saturationScale = 1.0, saturationOffset = 2.0;
     double inputGainTarget = 1.0, outputGainTarget = 1.0;
     // The release time constant in samples is (releaseBase + releaseFatigue · fatigue) · releaseSamples.
-    double releaseBase = 0.45, releaseFatigue = 1.6, releaseSamples = 0.0;
+    double releaseBase = 0.0, releaseFatigue = 0.0, releaseSamples = 0.0;
 
     // Running state.
     double inputGain = 1.0, outputGain = 1.0;

@@ -7,6 +7,8 @@
 //   runGainCell    the feed-back gain cell and fatigue, the one true recurrence;
 //   render         linear gain and saturator (vectorised), then the DC blocker and output
 //                  gain, two short recurrences.
+//
+// docs/GAIN-CELL.md derives the gain cell's expansion; the names below follow it.
 
 #include "CoreState.h"
 #include "FastMath.h"
@@ -32,6 +34,18 @@ using fastmath::logOf;
 constexpr int chunkSize = CoreState::chunkSize;
 constexpr double dbToLinFactor = 0.11512925464970229; // ln(10) / 20
 constexpr double lnToDb = 8.6858896380650365; // 20 / ln(10)
+constexpr double levelFloor = 1e-6; // added to the peak, so silence reads −120 dB, not −∞
+constexpr double flushBelow = 1e-9; // gain (dB) and fatigue this close to 0 end a call at 0: no denormals
+constexpr double fatiguePerDb = 1.0 / 12.0; // fatigue's target per dB of reduction: full at 12 dB
+
+#if defined(ZUVO_KERNEL_COUNTS_FALLBACKS)
+} // namespace
+// Test builds only: the samples the expansion handed to Newton's method, so that a test can see
+// the expansion doing its work. The shipped builds do not define it.
+long long newtonFallbacks = 0;
+namespace
+{
+#endif
 
 #if defined(__AVX2__)
 constexpr int lanes = 4;
@@ -48,57 +62,57 @@ constexpr int roundUp (int n) noexcept
 
 inline Vec load (const double* p) noexcept
 {
-    Vec v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
+    Vec value;
+    std::memcpy (&value, p, sizeof value);
+    return value;
 }
-inline void store (double* p, Vec v) noexcept
+inline void store (double* p, Vec value) noexcept
 {
-    std::memcpy (p, &v, sizeof v);
+    std::memcpy (p, &value, sizeof value);
 }
 inline Vec loadFloats (const float* p) noexcept
 {
-    FloatVec f;
-    std::memcpy (&f, p, sizeof f);
-    return __builtin_convertvector(f, Vec);
+    FloatVec floats;
+    std::memcpy (&floats, p, sizeof floats);
+    return __builtin_convertvector(floats, Vec);
 }
-// a < b ? a : b, lane by lane. The compiler does not always see that this is one minpd
-// (maxpd for the other), and without SSE4.1 a blend costs three instructions more.
-inline Vec vmin (Vec a, Vec b) noexcept
+// lhs < rhs ? lhs : rhs, lane by lane. The compiler does not always see that this is one
+// minpd (maxpd for the other), and without SSE4.1 a blend costs three instructions more.
+inline Vec vmin (Vec lhs, Vec rhs) noexcept
 {
 #if defined(__AVX2__)
-    return __builtin_ia32_minpd256 (a, b);
+    return __builtin_ia32_minpd256 (lhs, rhs);
 #elif defined(__SSE2__)
-    return __builtin_ia32_minpd (a, b);
+    return __builtin_ia32_minpd (lhs, rhs);
 #else
-    return a < b ? a : b;
+    return lhs < rhs ? lhs : rhs;
 #endif
 }
-inline Vec vmax (Vec a, Vec b) noexcept
+inline Vec vmax (Vec lhs, Vec rhs) noexcept
 {
 #if defined(__AVX2__)
-    return __builtin_ia32_maxpd256 (a, b);
+    return __builtin_ia32_maxpd256 (lhs, rhs);
 #elif defined(__SSE2__)
-    return __builtin_ia32_maxpd (a, b);
+    return __builtin_ia32_maxpd (lhs, rhs);
 #else
-    return a > b ? a : b;
+    return lhs > rhs ? lhs : rhs;
 #endif
 }
-inline Vec vabs (Vec a) noexcept
+inline Vec vabs (Vec value) noexcept
 {
     using Bits = unsigned long long __attribute__ ((vector_size (sizeof (Vec))));
     Bits bits;
-    std::memcpy (&bits, &a, sizeof bits);
+    std::memcpy (&bits, &value, sizeof bits);
     bits &= 0x7fffffffffffffffull; // the sign bit cleared
-    std::memcpy (&a, &bits, sizeof a);
-    return a;
+    std::memcpy (&value, &bits, sizeof value);
+    return value;
 }
 #if ! defined(__AVX2__)
 // Every lane below zero (not −0): a compare and a test of its mask where the instruction set
 // has one.
-inline bool allNegative (Vec a) noexcept
+inline bool allNegative (Vec values) noexcept
 {
-    const auto negative = a < Vec {};
+    const auto negative = values < Vec {};
 #if defined(__SSE2__)
     Vec mask;
     std::memcpy (&mask, &negative, sizeof mask);
@@ -111,9 +125,9 @@ inline bool allNegative (Vec a) noexcept
 #endif
 }
 #endif
-inline double smin (double a, double b) noexcept
+inline double smin (double lhs, double rhs) noexcept
 {
-    return a < b ? a : b;
+    return lhs < rhs ? lhs : rhs;
 }
 
 // A non-finite sample must not reach the running state: it would stay there for good.
@@ -127,20 +141,20 @@ inline Vec finiteOrZero (Vec x) noexcept
     recurrence to wait on. */
 struct Glide
 {
-    double coeff, step; // step = (1 − coeff) · target
+    double coeff, targetShare; // targetShare = (1 − coeff) · target
 
-    double next (double gain) const noexcept { return gain * coeff + step; }
+    double advance (double gain) const noexcept { return gain * coeff + targetShare; }
 
     void fill (double& gain, double* out, int n) const noexcept
     {
-        if (next (gain) == gain)
+        if (advance (gain) == gain)
         {
             for (int i = 0; i < n; ++i)
                 out[i] = gain;
             return;
         }
         for (int i = 0; i < n; ++i)
-            out[i] = gain = next (gain);
+            out[i] = gain = advance (gain);
     }
 };
 
@@ -165,61 +179,76 @@ void measureLevels (CoreState& s, const float* left, const float* right, int n) 
 
     for (int i = 0; i < padded; i += lanes)
     {
-        const Vec g = load (gains + i);
-        const Vec xL = g * finiteOrZero (loadFloats (left + i, n - i));
-        const Vec xR = right != nullptr ? g * finiteOrZero (loadFloats (right + i, n - i)) : xL;
+        const Vec inputGain = load (gains + i);
+        const Vec xL = inputGain * finiteOrZero (loadFloats (left + i, n - i));
+        const Vec xR = right != nullptr ? inputGain * finiteOrZero (loadFloats (right + i, n - i)) : xL;
         store (s.input[0] + i, xL);
         store (s.input[1] + i, xR);
-        store (s.levelDb + i, logOf (vmax (vabs (xL), vabs (xR)) + 1e-6) * lnToDb);
+        store (s.levelDb + i, logOf (vmax (vabs (xL), vabs (xR)) + levelFloor) * lnToDb);
     }
 }
 
 //==============================================================================
-// The gain cell. Each sample solves G = a·g0 − (1 − a)·D(G) for its gain G, where g0 is the
-// previous sample's gain and D the demand at the overshoot level + G − threshold. The
-// algorithm's own way is four Newton steps from g0, each waiting on a division: about 100
-// cycles a sample, all on the chain from one sample's gain to the next.
+// The gain cell. Each sample solves G = a·g0 − m·D(G), m = 1 − a, for its gain G, where g0 is
+// the previous sample's gain, a the smoothing coefficient and D the demand at the overshoot
+// level + G − threshold. The algorithm's own way is four Newton steps from g0, each waiting on
+// a division: about 100 cycles a sample, all on the chain from one sample's gain to the next.
 //
 // Here, while the release coefficient a holds (it is refreshed every 32 samples, so for up
-// to 32 samples), the cell works in u = overshoot + W/2 and c, where the equation reads
-//     u − base − c + m·D(u) = 0,   m = 1 − a,   base = level − threshold + W/2,
+// to 32 samples), the cell works in u = overshoot + W/2 (W the knee's width) and c, where the
+// equation reads
+//     u − base − c + m·D(u) = 0,   base = level − threshold + W/2,
 // and c = a·g0 + (fatigue's share of the threshold) is the only part that needs the
 // previous gain. Before the chain runs, a vectorised pass expands each sample's solution
-// φ(c) = m·D(u(c)) as a fourth-degree polynomial in c about a point near where c will be;
-// the chain then evaluates G = a·g0 − φ(c), a handful of multiply-adds. A sample whose c
-// lands too far from its expansion point, whose solution crosses into another piece of the
-// knee, or that attacks instead of releasing (then G < g0), is solved the algorithm's own
-// way; the same happens to any sample the expansion cannot vouch for to 1e-15 dB.
+// φ(c) = m·D(u(c)) as a fourth-degree polynomial in δ = c − cRef about a point cRef near where
+// c will be; the chain then evaluates G = a·g0 − φ(c), a handful of multiply-adds. A sample
+// whose c lands too far from its expansion point, whose solution crosses into another piece
+// of the knee, or that attacks instead of releasing (then G < g0), is solved the algorithm's
+// own way; the same happens to any sample the expansion cannot vouch for to 1e-15 dB.
 
-/** The demand and its derivatives in u: 0 below the knee (u < 0), a quartic in the knee
-    (0 ≤ u ≤ W), k·e + kc·e² above it (e = u − W/2). */
+/** The demand D and its slope D′ in u: 0 below the knee (u < 0), quadratic·u² + quartic·u⁴
+    in it (0 ≤ u ≤ W), k·e + kCurve·e² above it (e = u − W/2); kCurve = k · ratio curve / 20. */
 struct Curve
 {
-    double k, kc, w;
-    double a = k / (2.0 * w), b = kc / (4.0 * w * w);
+    double k, kCurve, w;
+    double quadratic = k / (2.0 * w), quartic = kCurve / (4.0 * w * w);
 
     /** D and D′ without branches: the knee's polynomial at u held to the knee, plus what
         the straight law adds beyond it (the two join with equal value and slope). */
-    void at (Vec u, Vec& d, Vec& d1) const noexcept
+    void at (Vec u, Vec& demand, Vec& demandSlope) const noexcept
     {
-        const Vec c = vmin (vmax (u, Vec {}), Vec {} + w), v = vmax (u - w, Vec {});
-        const Vec c2 = c * c;
-        d = c2 * (a + b * c2) + v * (k + kc * (v + w));
-        d1 = c * (2.0 * a + 4.0 * b * c2) + 2.0 * kc * v;
+        const Vec uKnee = vmin (vmax (u, Vec {}), Vec {} + w), beyond = vmax (u - w, Vec {});
+        const Vec uKnee2 = uKnee * uKnee;
+        demand = uKnee2 * (quadratic + quartic * uKnee2) + beyond * (k + kCurve * (beyond + w));
+        demandSlope = uKnee * (2.0 * quadratic + 4.0 * quartic * uKnee2) + 2.0 * kCurve * beyond;
     }
 };
 
 constexpr int segmentSize = 32; // the release coefficient's refresh interval
 constexpr double expansionTolerance = 1.0e-15; // dB
 
+// The fifth derivative is taken at cRef, but the remainder needs it at some point between cRef
+// and c, where it may be larger: the bound on the remainder counts it twice over. A margin of
+// judgement, not a proof; agreement with the plain model to 1e-9 dB is what holds it to account.
+constexpr double remainderMargin = 2.0;
+
+// The solution u moves by about δ / F′(u) for a step δ in c (F′ = 1 + m·D′), and the expansion
+// holds only within one piece of the knee: a sample may go half the way to the piece's edge,
+// which leaves the terms beyond the first room to bend it without crossing.
+constexpr double reachShareOfEdge = 0.5;
+
+// The gain's drift over fewer samples after the last Newton solve mostly measures that solve's
+// attack, not where the release is heading; the next segment then aims at the present gain.
+constexpr int driftMinSamples = 4;
+
 /** φ(c) about cRef, per sample: φ ≈ f0 + f1·δ + f2·δ² + f3·δ³ + f4·δ⁴ with δ = c − cRef,
-    good to c5·|δ|⁵ while |δ| ≤ reach. */
+    good to remainder·|δ|⁵ while |δ| ≤ reach. */
 struct Expansion
 {
     alignas (64) double cRef[segmentSize + lanes];
     alignas (64) double f0[segmentSize + lanes], f1[segmentSize + lanes], f2[segmentSize + lanes];
     alignas (64) double f3[segmentSize + lanes], f4[segmentSize + lanes];
-    alignas (64) double c5[segmentSize + lanes], reach[segmentSize + lanes];
+    alignas (64) double remainder[segmentSize + lanes], reach[segmentSize + lanes];
 };
 
 void expand (const Curve& curve,
@@ -229,7 +258,7 @@ void expand (const Curve& curve,
              double m,
              double cStart,
              double cDrift,
-             Expansion& x) noexcept
+             Expansion& phi) noexcept
 {
     const Vec w = Vec {} + curve.w, zero {}, one = zero + 1.0;
     Vec index;
@@ -249,81 +278,86 @@ void expand (const Curve& curve,
             // case below would compute exactly these values. Only in the default build: with
             // AVX2 this pass hides behind the chain of the segment before, and the branch
             // costs more than the work it skips (measured: 4 % slower there, 3 to 8 % faster here).
-            store (x.cRef + j, (u - base) + zero);
-            store (x.f0 + j, zero);
-            store (x.f1 + j, zero);
-            store (x.f2 + j, zero);
-            store (x.f3 + j, zero);
-            store (x.f4 + j, zero);
-            store (x.c5 + j, zero);
-            store (x.reach + j, 0.5 * -u);
+            store (phi.cRef + j, (u - base) + zero);
+            store (phi.f0 + j, zero);
+            store (phi.f1 + j, zero);
+            store (phi.f2 + j, zero);
+            store (phi.f3 + j, zero);
+            store (phi.f4 + j, zero);
+            store (phi.remainder + j, zero);
+            store (phi.reach + j, reachShareOfEdge * -u);
             continue;
         }
 #endif
-        Vec d, d1;
-        curve.at (u, d, d1);
-        store (x.cRef + j, (u - base) + m * d);
+        Vec demand, demandSlope;
+        curve.at (u, demand, demandSlope);
+        store (phi.cRef + j, (u - base) + m * demand);
 
         const auto inKnee = (u >= zero) & (u <= w);
         const auto above = u > w;
-        const Vec c = vmin (vmax (u, zero), w);
+        const Vec uKnee = vmin (vmax (u, zero), w);
         // m times the second to fourth derivatives of D.
-        const Vec d2 = m * (inKnee ? 2.0 * curve.a + 12.0 * curve.b * c * c : (above ? zero + 2.0 * curve.kc : zero));
-        const Vec d3 = m * (inKnee ? 24.0 * curve.b * c : zero);
-        const Vec d4 = m * (inKnee ? zero + 24.0 * curve.b : zero);
+        const Vec mD2 = m
+                        * (inKnee ? 2.0 * curve.quadratic + 12.0 * curve.quartic * uKnee * uKnee
+                                  : (above ? zero + 2.0 * curve.kCurve : zero));
+        const Vec mD3 = m * (inKnee ? 24.0 * curve.quartic * uKnee : zero);
+        const Vec mD4 = m * (inKnee ? zero + 24.0 * curve.quartic : zero);
 
-        // With r = 1 / (1 + m·D′) = u′(c): φ′ = 1 − r, φ″ = d2·r³, φ‴ = d3·r⁴ − 3·d2²·r⁵,
-        // φ⁗ = d4·r⁵ − 10·d2·d3·r⁶ + 15·d2³·r⁷, and the fifth bounds the remainder.
-        const Vec fp = one + m * d1;
-        const Vec r = one / fp;
+        // With r = 1 / F′ = u′(c): φ′ = 1 − r, φ″ = mD2·r³, φ‴ = mD3·r⁴ − 3·mD2²·r⁵,
+        // φ⁗ = mD4·r⁵ − 10·mD2·mD3·r⁶ + 15·mD2³·r⁷, and the fifth bounds the remainder.
+        const Vec fPrime = one + m * demandSlope;
+        const Vec r = one / fPrime;
         const Vec r2 = r * r, r3 = r2 * r, r4 = r2 * r2, r5 = r4 * r, r6 = r3 * r3, r7 = r6 * r;
-        store (x.f0 + j, m * d);
-        store (x.f1 + j, one - r);
-        store (x.f2 + j, 0.5 * d2 * r3);
-        store (x.f3 + j, (d3 * r4 - 3.0 * d2 * d2 * r5) * (1.0 / 6.0));
-        store (x.f4 + j, (d4 * r5 - 10.0 * d2 * d3 * r6 + 15.0 * d2 * d2 * d2 * r7) * (1.0 / 24.0));
+        store (phi.f0 + j, m * demand);
+        store (phi.f1 + j, one - r);
+        store (phi.f2 + j, 0.5 * mD2 * r3);
+        store (phi.f3 + j, (mD3 * r4 - 3.0 * mD2 * mD2 * r5) * (1.0 / 6.0));
+        store (phi.f4 + j, (mD4 * r5 - 10.0 * mD2 * mD3 * r6 + 15.0 * mD2 * mD2 * mD2 * r7) * (1.0 / 24.0));
         const Vec fifth = r7
-                          * (vabs (15.0 * d2 * d4) + vabs (10.0 * d3 * d3)
-                             + r * (vabs (105.0 * d2 * d2 * d3) + r * vabs (105.0 * d2 * d2 * d2 * d2)));
-        store (x.c5 + j, fifth * (2.0 / 120.0)); // twice the remainder's coefficient, for safety
+                          * (vabs (15.0 * mD2 * mD4) + vabs (10.0 * mD3 * mD3)
+                             + r * (vabs (105.0 * mD2 * mD2 * mD3) + r * vabs (105.0 * mD2 * mD2 * mD2 * mD2)));
+        store (phi.remainder + j, fifth * (remainderMargin / 120.0)); // 120 = 5!
 
-        // The solution moves by about r·δ; half the way to the piece's edge is allowed.
         const Vec edge = inKnee ? vmin (u, w - u) : (above ? u - w : -u);
-        store (x.reach + j, 0.5 * edge * fp);
+        store (phi.reach + j, reachShareOfEdge * edge * fPrime);
     }
 }
 
-/** The algorithm's own solve: four Newton steps from g0, stopping once a step is below
-    1e-6 dB (Newton converges quadratically here, |F''| / 2|F'| stays below 30 for any
-    setting and rate, so the steps still to come could move G by less than 1e-10 dB). */
-double solveByNewton (const CoreState& s, double base, double g0, double releaseCoeff) noexcept
+constexpr int newtonSteps = 4; // the algorithm's own count
+// Newton converges quadratically here (|F″| / 2|F′| stays below 30 for any setting and rate), so
+// once a correction is this small the steps still to come could move G by less than 1e-10 dB.
+constexpr double newtonSettledDb = 1.0e-6;
+
+/** The algorithm's own solve: up to four Newton steps from g0, stopping once settled.
+    levelOverThreshold is the overshoot at a gain of 0 dB, level − effective threshold. */
+double solveByNewton (const CoreState& s, double levelOverThreshold, double g0, double releaseCoeff) noexcept
 {
     const GainComputer computer { s.k, s.kneeDb, s.ratioCurve };
-    auto demand = computer (base + g0);
+    auto demand = computer (levelOverThreshold + g0);
     const double a = (g0 > -demand.value) ? s.attackCoeff : releaseCoeff;
     const double aG0 = a * g0;
-    const double oneMinusA = 1.0 - a;
+    const double m = 1.0 - a;
 
     double g = g0;
-    for (int step = 0;;)
+    for (int steps = 0;;)
     {
-        const double f = g - aG0 + oneMinusA * demand.value;
-        const double delta = demand.slope == 0.0 ? f : f / (1.0 + oneMinusA * demand.slope);
-        g -= delta;
-        if (++step == 4 || (delta < 0.0 ? -delta : delta) < 1.0e-6)
+        const double residual = g - aG0 + m * demand.value;
+        const double correction = demand.slope == 0.0 ? residual : residual / (1.0 + m * demand.slope);
+        g -= correction;
+        if (++steps == newtonSteps || (correction < 0.0 ? -correction : correction) < newtonSettledDb)
             break;
-        demand = computer (base + g);
+        demand = computer (levelOverThreshold + g);
     }
     return g;
 }
 
 /** What the chain carries from one sample to the next besides the gain: fatigue's share of
-    the next sample's threshold, fd·fatigue, written as shift + slope·gain so that the
+    the next sample's threshold, fd·fatigue, written as shift + gainFactor·gain so that the
     chain need not wait for the fatigue update (within one case of it, the update is linear
     in the gain). */
 struct ThresholdShift
 {
-    double shift, slope;
+    double shift, gainFactor;
 };
 
 void runSegment (CoreState& s, int start, int n, ThresholdShift& next) noexcept
@@ -339,30 +373,34 @@ void runSegment (CoreState& s, int start, int n, ThresholdShift& next) noexcept
     const double* levelDb = s.levelDb + start;
     double* gainOut = s.gain + start;
 
-    Expansion x;
-    const double cStart = next.shift + (a + next.slope) * g;
-    expand (curve, levelDb, n, baseOffset, m, cStart, a * s.gainDrift, x);
+    Expansion phi;
+    const double cStart = next.shift + (a + next.gainFactor) * g;
+    expand (curve, levelDb, n, baseOffset, m, cStart, a * s.gainDrift, phi);
 
-    double shift = next.shift, slope = next.slope;
+    double shift = next.shift, gainFactor = next.gainFactor;
     double steadyFrom = g; // the gain after the last sample solved by Newton's method
     int steadyIndex = 0;
 
     for (int j = 0; j < n; ++j)
     {
-        // G = a·g0 − φ(δ) with δ = λ·g0 + k, the first-order part gathered into one
+        // G = a·g0 − φ(δ) with δ = λ·g0 + deltaOffset, the first-order part gathered into one
         // multiply-add on g0 so that only the higher orders wait for δ.
         const double g0 = g;
-        const double lambda = a + slope, k = shift - x.cRef[j];
-        const double linearSlope = a - x.f1[j] * lambda, linearOffset = x.f0[j] + x.f1[j] * k;
-        const double delta = lambda * g0 + k;
+        const double lambda = a + gainFactor, deltaOffset = shift - phi.cRef[j];
+        const double linearSlope = a - phi.f1[j] * lambda, linearOffset = phi.f0[j] + phi.f1[j] * deltaOffset;
+        const double delta = lambda * g0 + deltaOffset;
         const double delta2 = delta * delta;
-        const double higher = (x.f2[j] + delta * x.f3[j]) + delta2 * x.f4[j];
+        const double higher = (phi.f2[j] + delta * phi.f3[j]) + delta2 * phi.f4[j];
         double gain = (linearSlope * g0 - linearOffset) - delta2 * higher;
 
-        const double reach = delta < 0.0 ? -delta : delta;
-        if (! (gain >= g0 && reach <= x.reach[j] && x.c5[j] * (delta2 * delta2) * reach <= expansionTolerance))
+        const double distance = delta < 0.0 ? -delta : delta;
+        if (! (gain >= g0 && distance <= phi.reach[j]
+               && phi.remainder[j] * (delta2 * delta2) * distance <= expansionTolerance))
         {
-            gain = solveByNewton (s, levelDb[j] - s.thresholdDb + (shift + slope * g0), g0, a);
+#if defined(ZUVO_KERNEL_COUNTS_FALLBACKS)
+            ++newtonFallbacks;
+#endif
+            gain = solveByNewton (s, levelDb[j] - s.thresholdDb + (shift + gainFactor * g0), g0, a);
             steadyFrom = smin (gain, 0.0);
             steadyIndex = j + 1;
         }
@@ -370,24 +408,23 @@ void runSegment (CoreState& s, int start, int n, ThresholdShift& next) noexcept
         g = smin (gain, 0.0);
         gainOut[j] = g;
 
-        const double depth = smin (-g * (1.0 / 12.0), 1.0);
-        const double coeff = depth > fatigue ? rise : fall;
-        shift = fd * coeff * fatigue;
-        slope = -fd * (1.0 - coeff) * (1.0 / 12.0);
+        const double depth = smin (-g * fatiguePerDb, 1.0);
+        const double fatigueCoeff = depth > fatigue ? rise : fall;
+        shift = fd * fatigueCoeff * fatigue;
+        gainFactor = -fd * (1.0 - fatigueCoeff) * fatiguePerDb;
         if (depth >= 1.0)
         {
-            shift += fd * (1.0 - coeff);
-            slope = 0.0;
+            shift += fd * (1.0 - fatigueCoeff);
+            gainFactor = 0.0;
         }
-        fatigue = depth + (fatigue - depth) * coeff;
+        fatigue = depth + (fatigue - depth) * fatigueCoeff;
     }
 
     s.gainDb = g;
     s.fatigue = fatigue;
-    next = { shift, slope };
-    // Where the gain is heading, for the next segment's expansion points; not worth aiming
-    // at after an attack.
-    s.gainDrift = n - steadyIndex >= 4 ? (g - steadyFrom) / (n - steadyIndex) : 0.0;
+    next = { shift, gainFactor };
+    // Where the gain is heading, for the next segment's expansion points.
+    s.gainDrift = n - steadyIndex >= driftMinSamples ? (g - steadyFrom) / (n - steadyIndex) : 0.0;
 }
 
 void runGainCell (CoreState& s, int n, ThresholdShift& next) noexcept
@@ -416,26 +453,26 @@ void runGainCell (CoreState& s, int n, ThresholdShift& next) noexcept
 class DcBlocker
 {
 public:
-    DcBlocker (double pole, double in, double out) noexcept
-        : p (pole),
+    DcBlocker (double dcPole, double in, double out) noexcept
+        : pole (dcPole),
           lastIn (Vec {} + in),
           lastOut (Vec {} + out)
     {
         double power = 1.0;
         for (int lane = 0; lane < lanes; ++lane)
-            powers[lane] = power *= pole;
+            powers[lane] = power *= dcPole;
     }
 
     Vec run (Vec y) noexcept
     {
 #if defined(__AVX2__)
-        const Vec x = y - __builtin_shufflevector (lastIn, y, 3, 4, 5, 6); // y_k − y_(k−1)
-        Vec h = x + p * __builtin_shufflevector (Vec {}, x, 0, 4, 5, 6);
-        h += (p * p) * __builtin_shufflevector (Vec {}, h, 0, 1, 4, 5);
+        const Vec step = y - __builtin_shufflevector (lastIn, y, 3, 4, 5, 6); // y_k − y_(k−1)
+        Vec h = step + pole * __builtin_shufflevector (Vec {}, step, 0, 4, 5, 6);
+        h += (pole * pole) * __builtin_shufflevector (Vec {}, h, 0, 1, 4, 5);
         h += powers * __builtin_shufflevector (lastOut, lastOut, 3, 3, 3, 3);
 #else
-        const Vec x = y - __builtin_shufflevector (lastIn, y, 1, 2);
-        Vec h = x + p * __builtin_shufflevector (Vec {}, x, 0, 2);
+        const Vec step = y - __builtin_shufflevector (lastIn, y, 1, 2);
+        Vec h = step + pole * __builtin_shufflevector (Vec {}, step, 0, 2);
         h += powers * __builtin_shufflevector (lastOut, lastOut, 1, 1);
 #endif
         lastIn = y;
@@ -454,7 +491,7 @@ public:
     }
 
 private:
-    double p;
+    double pole;
     Vec powers; // pole, pole², …
     Vec lastIn, lastOut;
 };
@@ -491,9 +528,9 @@ void render (CoreState& s, float* left, float* right, int n) noexcept
         for (int i = 0; i < padded; i += lanes)
         {
             const Vec v = vmin (vmax (drive * (load (s.input[ch] + i) * load (linear + i)), -limit), limit);
-            const Vec mm = expm1Of (v + v);
-            store (s.input[ch] + i, mm);
-            store (denominator[ch] + i, scale * mm + offset);
+            const Vec expm1TwoV = expm1Of (v + v); // the M above
+            store (s.input[ch] + i, expm1TwoV);
+            store (denominator[ch] + i, scale * expm1TwoV + offset);
         }
 
     // Then the division, the DC blockers and the output gain.
@@ -504,23 +541,23 @@ void render (CoreState& s, float* left, float* right, int n) noexcept
     DcBlocker blockerL { s.dcCoeff, s.dcInL, s.dcOutL }, blockerR { s.dcCoeff, s.dcInR, s.dcOutR };
     const auto finish = [n] (float* out, int i, Vec samples) noexcept
     {
-        const FloatVec f = __builtin_convertvector(samples, FloatVec);
+        const FloatVec floats = __builtin_convertvector(samples, FloatVec);
         if (n - i >= lanes)
-            std::memcpy (out + i, &f, sizeof f);
+            std::memcpy (out + i, &floats, sizeof floats);
         else
             for (int lane = 0; lane < n - i; ++lane)
-                out[i + lane] = f[lane];
+                out[i + lane] = floats[lane];
     };
     if (channels == 2)
         for (int i = 0; i < padded; i += lanes)
         {
             // One division for both channels: M_L / d_L and M_R / d_R as
             // (M_L · d_R, M_R · d_L) / (d_L · d_R).
-            const Vec dL = load (denominator[0] + i), dR = load (denominator[1] + i);
-            const Vec shared = 1.0 / (dL * dR);
+            const Vec denominatorL = load (denominator[0] + i), denominatorR = load (denominator[1] + i);
+            const Vec shared = 1.0 / (denominatorL * denominatorR);
             const Vec outputGain = load (gains + i);
-            finish (left, i, outputGain * blockerL.run (load (s.input[0] + i) * dR * shared));
-            finish (right, i, outputGain * blockerR.run (load (s.input[1] + i) * dL * shared));
+            finish (left, i, outputGain * blockerL.run (load (s.input[0] + i) * denominatorR * shared));
+            finish (right, i, outputGain * blockerR.run (load (s.input[1] + i) * denominatorL * shared));
         }
     else
         for (int i = 0; i < padded; i += lanes)
@@ -560,9 +597,9 @@ void process (CoreState& s, float* left, float* right, int numSamples) noexcept
         render (s, l, r, n);
     }
 
-    if ((s.gainDb < 0.0 ? -s.gainDb : s.gainDb) < 1e-9)
+    if ((s.gainDb < 0.0 ? -s.gainDb : s.gainDb) < flushBelow)
         s.gainDb = 0.0;
-    if (s.fatigue < 1e-9)
+    if (s.fatigue < flushBelow)
         s.fatigue = 0.0;
 }
 void gainCell (CoreState& s, int numSamples) noexcept

@@ -9,6 +9,7 @@ namespace
 {
 namespace ids = zuvo::engine::ids;
 using zuvo::editor::EditorLayout;
+using zuvo::editor::silkscreen;
 
 // The knobs' texts are knobRows below; TRIM is the one control that is neither a knob nor
 // part of a panel component with texts of its own.

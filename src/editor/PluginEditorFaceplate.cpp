@@ -7,6 +7,11 @@
 
 #include <cmath>
 
+namespace
+{
+using zuvo::editor::silkscreen;
+} // namespace
+
 void ZuvoCompAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto w = getWidth();

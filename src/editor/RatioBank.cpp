@@ -15,7 +15,7 @@ RatioBank::RatioBank (juce::Component& window, juce::AudioProcessorValueTreeStat
 {
     // The buttons never latch by themselves: a click only asks the parameter to change, and
     // the lit button is always redrawn from the parameter, so automation shows as clicks do.
-    for (const auto& name : ratioNames())
+    for (const auto& name : engine::ratioNames())
     {
         auto* button = new juce::ToggleButton (name);
         const int index = ratioButtons.size();

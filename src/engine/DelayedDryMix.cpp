@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zuvo::engine
+{
 void DelayedDryMix::prepare (double sampleRate, int maxBlockSize, int numChannels, int latencySamples)
 {
     rate = sampleRate;
@@ -120,3 +122,4 @@ float DelayedDryMix::takeLargestMeanSquare (int numChannels, int numSamples) noe
     }
     return largest;
 }
+} // namespace zuvo::engine

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace zuvo::engine
+{
 /** The dry path and the dry/wet blend: the input delayed by the wet path's whole-sample
     latency, mixed linearly with the processed signal through 50 ms gain ramps.
 
@@ -43,3 +45,4 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryGain { 0.0f }, wetGain { 1.0f };
     double rate = 44100.0;
 };
+} // namespace zuvo::engine

@@ -16,29 +16,30 @@ namespace ids = zuvo::engine::ids;
 
 const juce::String pluginName { "ZUVO COMP DRAV" };
 
-juce::AudioParameterFloatAttributes unitAttr (juce::String unit, int decimals)
+// Each text is the value, a space and the unit the parameter table gives.
+
+juce::AudioParameterFloatAttributes unitAttr (const juce::String& unit, int decimals)
 {
     return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([unit, decimals] (float value, int)
-                                      { return juce::String (static_cast<double> (value), decimals) + " " + unit; })
+        .withStringFromValueFunction ([suffix = " " + unit, decimals] (float value, int)
+                                      { return juce::String (static_cast<double> (value), decimals) + suffix; })
         .withValueFromStringFunction ([] (const juce::String& text) { return zuvo::engine::typedValue (text); });
 }
 
-juce::AudioParameterFloatAttributes percentAttr()
+juce::AudioParameterFloatAttributes percentAttr (const juce::String& unit)
 {
     return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([] (float value, int)
-                                      { return juce::String (juce::roundToInt (value * 100.0f)) + " %"; })
+        .withStringFromValueFunction ([suffix = " " + unit] (float value, int)
+                                      { return juce::String (juce::roundToInt (value * 100.0f)) + suffix; })
         .withValueFromStringFunction ([] (const juce::String& text)
                                       { return juce::jlimit (0.0f, 1.0f, zuvo::engine::typedValue (text) * 0.01f); });
 }
 
-juce::AudioParameterFloatAttributes microsecondAttr()
+juce::AudioParameterFloatAttributes microsecondAttr (const juce::String& unit)
 {
     return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction (
-            [] (float value, int)
-            { return juce::String (juce::roundToInt (value)) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb5s")); })
+        .withStringFromValueFunction ([suffix = " " + unit] (float value, int)
+                                      { return juce::String (juce::roundToInt (value)) + suffix; })
         .withValueFromStringFunction ([] (const juce::String& text) { return zuvo::engine::typedValue (text); });
 }
 
@@ -58,12 +59,12 @@ float plainValue (const juce::RangedAudioParameter& parameter, float fallback) n
 }
 } // namespace
 
-const juce::StringArray& ratioNames()
+const juce::StringArray& zuvo::engine::ratioNames()
 {
     static const juce::StringArray names = []
     {
         juce::StringArray list;
-        for (const auto name : zuvo::engine::kRatioChoices)
+        for (const auto name : kRatioChoices)
             list.add (juce::String (name.data(), name.size()));
         return list;
     }();
@@ -88,28 +89,25 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZuvoCompAudioProcessor::crea
     {
         const juce::ParameterID id { info.id, 1 };
         const juce::NormalisableRange<float> range (info.minimum, info.maximum, info.step, info.skew);
+        const juce::String unit { juce::CharPointer_UTF8 (info.unit) };
 
         switch (info.text)
         {
             case ValueText::unit:
                 layout.add (std::make_unique<juce::AudioParameterFloat> (
-                    id,
-                    info.name,
-                    range,
-                    info.defaultValue,
-                    unitAttr (juce::CharPointer_UTF8 (info.unit), info.decimals)));
+                    id, info.name, range, info.defaultValue, unitAttr (unit, info.decimals)));
                 break;
             case ValueText::microseconds:
                 layout.add (std::make_unique<juce::AudioParameterFloat> (
-                    id, info.name, range, info.defaultValue, microsecondAttr()));
+                    id, info.name, range, info.defaultValue, microsecondAttr (unit)));
                 break;
             case ValueText::percent:
                 layout.add (std::make_unique<juce::AudioParameterFloat> (
-                    id, info.name, range, info.defaultValue, percentAttr()));
+                    id, info.name, range, info.defaultValue, percentAttr (unit)));
                 break;
             case ValueText::choice:
                 layout.add (std::make_unique<juce::AudioParameterChoice> (
-                    id, info.name, ratioNames(), static_cast<int> (info.defaultValue)));
+                    id, info.name, zuvo::engine::ratioNames(), static_cast<int> (info.defaultValue)));
                 break;
             case ValueText::toggle:
                 layout.add (std::make_unique<juce::AudioParameterBool> (id, info.name, info.defaultValue > 0.5f));
@@ -154,26 +152,26 @@ void ZuvoCompAudioProcessor::releaseResources() {}
 
 zuvocomp::Params ZuvoCompAudioProcessor::currentParams() const noexcept
 {
-    const auto& defaults = zuvocomp::drav;
     zuvocomp::Params params;
-    params.inputDb = value (indexOf (ids::input), defaults.defaultInputDb);
-    params.outputDb = value (indexOf (ids::output), defaults.defaultOutputDb);
-    params.attackUs = value (indexOf (ids::attack), defaults.defaultAttackUs);
-    params.releaseMs = value (indexOf (ids::release), defaults.defaultReleaseMs);
-    params.ratio = static_cast<int> (value (indexOf (ids::ratio), 0.0f));
-    params.autoTrim = value (indexOf (ids::trim), 1.0f) > 0.5f;
+    params.inputDb = value (indexOf (ids::input));
+    params.outputDb = value (indexOf (ids::output));
+    params.attackUs = value (indexOf (ids::attack));
+    params.releaseMs = value (indexOf (ids::release));
+    params.ratio = static_cast<int> (value (indexOf (ids::ratio)));
+    params.autoTrim = value (indexOf (ids::trim)) > 0.5f;
     return params;
 }
 
 float ZuvoCompAudioProcessor::currentWetProportion() const noexcept
 {
-    const bool active = value (indexOf (ids::active), 1.0f) > 0.5f;
-    return juce::jlimit (0.0f, 1.0f, active ? value (indexOf (ids::mix), 1.0f) : 0.0f);
+    const bool active = value (indexOf (ids::active)) > 0.5f;
+    return juce::jlimit (0.0f, 1.0f, active ? value (indexOf (ids::mix)) : 0.0f);
 }
 
-float ZuvoCompAudioProcessor::value (size_t index, float fallback) const noexcept
+float ZuvoCompAudioProcessor::value (size_t index) const noexcept
 {
     const auto& info = kParameters[index];
+    const auto fallback = info.defaultValue;
     // Looked up by ID every block; the state's table is keyed by reference, so this allocates nothing.
     const auto* parameter = apvts.getParameter (info.id);
     if (parameter == nullptr)

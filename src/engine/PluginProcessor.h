@@ -12,9 +12,12 @@
 #include "Oversampler2x.h"
 #include "ParameterTable.h"
 
+namespace zuvo::engine
+{
 /** The ratio choices, shared by the parameter and the editor's buttons: a button's
-    position in this list is its choice index (zuvo::engine::kRatioChoices). */
+    position in this list is its choice index (kRatioChoices). */
 const juce::StringArray& ratioNames();
+} // namespace zuvo::engine
 
 class ZuvoCompAudioProcessor : public juce::AudioProcessor
 {
@@ -74,11 +77,12 @@ private:
     zuvocomp::Params currentParams() const noexcept;
     float currentWetProportion() const noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
-    float value (size_t index, float fallback) const noexcept; // of kParameters[index], plain, as the audio hears it
+    // Of kParameters[index], plain, as the audio hears it; its default should the parameter hold no number.
+    float value (size_t index) const noexcept;
 
     zuvocomp::Compressor compressor { zuvocomp::drav };
     zuvocomp::Oversampler2x oversampler;
-    DelayedDryMix dryWet;
+    zuvo::engine::DelayedDryMix dryWet;
     int maxBlockSize = 512;
     int preparedChannels = 0; // channels the oversampler and mixer were built for
     bool startAtSettings = false; // the first block after a prepare jumps to its settings

@@ -11,10 +11,11 @@ namespace zuvo::engine::state
 {
 constexpr juce::uint32 envelopeMagic = 0x21324356; // "VC2!"
 
-/** The XML inside a state block, or null when the block is damaged: wrong magic or length,
-    text that is not valid UTF-8, text that fails isReadableText, XML that does not parse, or a
-    document cut off before its root closes (the framework's own reader would take that as a
-    good state). Ends in time linear in the block's size, whatever it holds. */
+/** The XML inside a state block, or null when the block is damaged: wrong magic, a length of
+    zero, text that is not valid UTF-8, text that fails isReadableText, XML that does not parse,
+    or a document cut off before its root closes (the framework's own reader would take that as
+    a good state). A length longer than the block is clipped to it, as that reader does. Ends
+    in time linear in the block's size, whatever it holds. */
 std::unique_ptr<juce::XmlElement> readBlock (const void* data, int sizeInBytes);
 
 /** The state tree a block holds, if it is one of ours (root tag rootType, any letter case);

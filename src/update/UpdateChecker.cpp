@@ -21,10 +21,21 @@ constexpr int longestWaitMs = 100;
 // A server slower than this for UpdateChecker::lowSpeedWindowMs is treated as gone.
 constexpr long slowestBytesPerSecond = 100;
 
-std::optional<juce::String>& originOverride()
+struct OriginOverride
 {
-    static std::optional<juce::String> origin;
-    return origin;
+    juce::String origin;
+    UpdateChecker::Schemes schemes;
+};
+
+std::optional<OriginOverride>& originOverride()
+{
+    static std::optional<OriginOverride> chosen;
+    return chosen;
+}
+
+const char* protocolsFor (UpdateChecker::Schemes schemes)
+{
+    return schemes == UpdateChecker::Schemes::plainHttpForTests ? "http,https" : "https";
 }
 
 /** The body as it arrives, up to one byte past the limit. */
@@ -79,18 +90,29 @@ struct Transfer
 
 juce::String UpdateChecker::defaultOrigin()
 {
-    return originOverride().value_or (juce::String (ZUVO_UPDATE_ORIGIN));
+    const auto& chosen = originOverride();
+    return chosen.has_value() ? chosen->origin : juce::String (ZUVO_UPDATE_ORIGIN);
 }
 
-void UpdateChecker::setDefaultOriginOverride (std::optional<juce::String> origin)
+UpdateChecker::Schemes UpdateChecker::defaultSchemes()
 {
-    originOverride() = std::move (origin);
+    const auto& chosen = originOverride();
+    return chosen.has_value() ? chosen->schemes : Schemes::httpsOnly;
 }
 
-UpdateChecker::UpdateChecker (juce::String serverOrigin, int totalLimit)
+void UpdateChecker::setDefaultOriginOverride (std::optional<juce::String> origin, Schemes schemes)
+{
+    if (origin.has_value())
+        originOverride() = OriginOverride { std::move (*origin), schemes };
+    else
+        originOverride().reset();
+}
+
+UpdateChecker::UpdateChecker (juce::String serverOrigin, int totalLimit, Schemes allowedSchemes)
     : juce::Thread ("ZUVO COMP update check"),
       origin (serverOrigin.trim().trimCharactersAtEnd ("/")),
-      totalLimitMs (juce::jmax (1, totalLimit))
+      totalLimitMs (juce::jmax (1, totalLimit)),
+      schemes (allowedSchemes)
 {
     addListener (&exitWaker);
 }
@@ -137,12 +159,14 @@ UpdateChecker::ReadOutcome UpdateChecker::fetch (juce::String& body)
     const auto userAgent = ("ZUVOCOMP/" + currentVersion).toStdString();
     auto* easy = transfer.easy;
 
-    // No signals: this runs inside a host's process. Redirects stay on the web.
+    // No signals: this runs inside a host's process. A scheme refused here is refused to every
+    // redirect as well, and the check fails before it connects.
+    const auto* protocols = protocolsFor (schemes);
     const bool configured =
         curl_easy_setopt (easy, CURLOPT_URL, url.c_str()) == CURLE_OK
         && curl_easy_setopt (easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
-        && curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
-        && curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
+        && curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK
+        && curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK
         && curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
         && curl_easy_setopt (easy, CURLOPT_MAXREDIRS, 5L) == CURLE_OK
         && curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long> (connectionTimeoutMs)) == CURLE_OK

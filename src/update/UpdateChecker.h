@@ -15,18 +15,31 @@ class UpdateChecker : public juce::Thread
 public:
     using Result = zuvo::update::UpdateResult;
 
+    /** The schemes a check may speak, to the server and to every redirect it follows. A build's
+        server is https (the build setting refuses anything else), and nothing may lead the check
+        off it; the tests' loopback servers speak plain http, so a test opts in to that. */
+    enum class Schemes
+    {
+        httpsOnly,
+        plainHttpForTests
+    };
+
     /** The maker's server, fixed at build time; empty when the build names none, and then
         nothing is ever requested. Tests pass their own loopback origin. */
     static juce::String defaultOrigin();
+    /** httpsOnly, unless a test's override opted in to plain http. */
+    static Schemes defaultSchemes();
 
     /** Replaces the build-time origin for checkers made from now on (tests point the editor's
-        checker at a loopback server, or give an empty text to act as a build without one);
-        nullopt restores it. Message thread only. */
-    static void setDefaultOriginOverride (std::optional<juce::String> origin);
+        checker at a loopback server, opting in to plain http, or give an empty text to act as a
+        build without one); nullopt restores it, and https alone. Message thread only. */
+    static void setDefaultOriginOverride (std::optional<juce::String> origin, Schemes schemes = Schemes::httpsOnly);
 
     /** totalLimitMs caps the whole check; tests shorten it to see a server that never
         finishes cut off without waiting the real limit out. */
-    explicit UpdateChecker (juce::String serverOrigin = defaultOrigin(), int totalLimitMs = transferTimeoutMs);
+    explicit UpdateChecker (juce::String serverOrigin = defaultOrigin(),
+                            int totalLimitMs = transferTimeoutMs,
+                            Schemes schemes = defaultSchemes());
     ~UpdateChecker() override;
 
     juce::String currentVersion;
@@ -81,6 +94,7 @@ private:
 
     const juce::String origin;
     const int totalLimitMs;
+    const Schemes schemes;
 
     std::mutex transferLock;
     void* waitingTransfer = nullptr; // the running transfer's multi handle, under transferLock

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace zuvo::test
@@ -65,6 +66,38 @@ inline std::vector<float> sine (double amplitude, double hz, int numSamples)
     for (int i = 0; i < numSamples; ++i)
         x[static_cast<size_t> (i)] =
             static_cast<float> (amplitude * std::sin (2.0 * 3.14159265358979323846 * hz * i / kRate));
+    return x;
+}
+
+/** Programme-like material: two tones, a 10 Hz bursty noise and a slow swell, so the
+    gain cell attacks, releases, sits in the knee and builds fatigue. */
+inline std::vector<float> programme (int numSamples, double level, std::uint32_t seed)
+{
+    std::vector<float> x (static_cast<size_t> (numSamples));
+    std::uint32_t state = seed;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const double noise = static_cast<double> (state >> 8) / 8388608.0 - 1.0;
+        const double t = i / kRate;
+        const double burst = std::exp (-std::fmod (t, 0.1) * 30.0);
+        const double swell = 0.5 + 0.5 * std::sin (2.0 * 3.14159265358979 * 0.4 * t);
+        const double tone =
+            std::sin (2.0 * 3.14159265358979 * 97.0 * t) + 0.4 * std::sin (2.0 * 3.14159265358979 * 2310.0 * t);
+        x[static_cast<size_t> (i)] = static_cast<float> (level * swell * (0.5 * tone + 0.6 * noise * burst));
+    }
+    return x;
+}
+
+/** White noise, uniform in ±level, from the seed. */
+inline std::vector<float> whiteNoise (int numSamples, double level, std::uint32_t seed)
+{
+    std::vector<float> x (static_cast<size_t> (numSamples));
+    for (auto& v : x)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float> (level * (static_cast<double> (seed >> 8) / 8388608.0 - 1.0));
+    }
     return x;
 }
 

@@ -10,7 +10,9 @@ namespace zuvo::test
 {
 /** The compressor's per-sample algorithm read as plainly as possible, with the standard
     library's functions and no shortcuts. The core itself is tuned for speed; this model
-    is what it must keep agreeing with. */
+    is what it must keep agreeing with. Its numbers beyond the voicing's (ALL's factors, full
+    fatigue at 12 dB, the time constants, the first state) are written out again on purpose:
+    a slip in the core's own then shows as a disagreement instead of being shared. */
 class PlainModel
 {
 public:

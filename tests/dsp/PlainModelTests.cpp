@@ -14,26 +14,6 @@ constexpr double kSampleTolerance = 1.0e-6;
 constexpr double kGainToleranceDb = 1.0e-9;
 constexpr double kFatigueTolerance = 1.0e-9;
 
-/** Programme-like material: two tones, a 10 Hz bursty noise and a slow swell, so the
-    gain cell attacks, releases, sits in the knee and builds fatigue. */
-std::vector<float> programme (int numSamples, double level, std::uint32_t seed)
-{
-    std::vector<float> x (static_cast<size_t> (numSamples));
-    std::uint32_t state = seed;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        state = state * 1664525u + 1013904223u;
-        const double noise = static_cast<double> (state >> 8) / 8388608.0 - 1.0;
-        const double t = i / kRate;
-        const double burst = std::exp (-std::fmod (t, 0.1) * 30.0);
-        const double swell = 0.5 + 0.5 * std::sin (2.0 * 3.14159265358979 * 0.4 * t);
-        const double tone =
-            std::sin (2.0 * 3.14159265358979 * 97.0 * t) + 0.4 * std::sin (2.0 * 3.14159265358979 * 2310.0 * t);
-        x[static_cast<size_t> (i)] = static_cast<float> (level * swell * (0.5 * tone + 0.6 * noise * burst));
-    }
-    return x;
-}
-
 struct Case
 {
     const char* name;
@@ -44,17 +24,6 @@ struct Case
     double rate = kRate;
     bool noise = false; // white noise instead of the programme
 };
-
-std::vector<float> whiteNoise (int numSamples, double level, std::uint32_t seed)
-{
-    std::vector<float> x (static_cast<size_t> (numSamples));
-    for (auto& v : x)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float> (level * (static_cast<double> (seed >> 8) / 8388608.0 - 1.0));
-    }
-    return x;
-}
 
 zuvocomp::Params paramsOf (int ratio, float inputDb, float attackUs, float releaseMs, bool trim)
 {

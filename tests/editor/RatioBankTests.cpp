@@ -24,9 +24,9 @@ using RatioBankTest = zuvo::test::EditorFixture;
 
 TEST_F (RatioBankTest, OneButtonPerChoiceInListOrder)
 {
-    ASSERT_EQ (Access::numRatioButtons (*editor), ratioNames().size()) << "one button per ratio name";
-    for (int i = 0; i < ratioNames().size(); ++i)
-        EXPECT_EQ (Access::ratioButton (*editor, i).getButtonText(), ratioNames()[i]) << "button " << i;
+    ASSERT_EQ (Access::numRatioButtons (*editor), zuvo::engine::ratioNames().size()) << "one button per ratio name";
+    for (int i = 0; i < zuvo::engine::ratioNames().size(); ++i)
+        EXPECT_EQ (Access::ratioButton (*editor, i).getButtonText(), zuvo::engine::ratioNames()[i]) << "button " << i;
 }
 
 TEST_F (RatioBankTest, AnEditorOpenedOnEachValueLightsExactlyThatButton)

@@ -37,7 +37,7 @@ protected:
 
     void openEditor (const std::string& origin, bool autoCheck)
     {
-        UpdateChecker::setDefaultOriginOverride (origin);
+        UpdateChecker::setDefaultOriginOverride (origin, UpdateChecker::Schemes::plainHttpForTests);
         zuvo::test::storeAutoCheck (autoCheck);
         editor = std::make_unique<ZuvoCompAudioProcessorEditor> (processor);
     }

@@ -101,7 +101,8 @@ TEST (UpdateStatusView, StartCheckDeliversToALiveOwner)
     ASSERT_TRUE (server.isListening());
 
     Receiver receiver;
-    UpdateChecker checker (server.origin());
+    UpdateChecker checker (
+        server.origin(), UpdateChecker::transferTimeoutMs, UpdateChecker::Schemes::plainHttpForTests);
 
     ASSERT_TRUE (zuvo::editor::startCheck (checker, receiver, "1.0.0", &Receiver::apply)) << "start";
     ASSERT_TRUE (zuvo::test::runMessageLoopUntil ([&] { return ! receiver.received.empty(); }, kDeliveryTimeoutMs))
@@ -130,7 +131,8 @@ void expectTheResultOfAGoneOwnerIsDropped()
     ASSERT_TRUE (server.isListening());
 
     Receiver::appliedCount() = 0;
-    UpdateChecker checker (server.origin());
+    UpdateChecker checker (
+        server.origin(), UpdateChecker::transferTimeoutMs, UpdateChecker::Schemes::plainHttpForTests);
     auto receiver = std::make_unique<Owner>();
 
     ASSERT_TRUE (zuvo::editor::startCheck (checker, *receiver, "1.0.0", &Owner::apply)) << "start";
@@ -162,7 +164,8 @@ TEST (UpdateStatusView, StartCheckWhileRunningStartsNothingNew)
     ASSERT_TRUE (silent.isListening());
 
     Receiver receiver;
-    UpdateChecker checker (silent.origin());
+    UpdateChecker checker (
+        silent.origin(), UpdateChecker::transferTimeoutMs, UpdateChecker::Schemes::plainHttpForTests);
 
     ASSERT_TRUE (zuvo::editor::startCheck (checker, receiver, "1.0.0", &Receiver::apply)) << "first start";
     EXPECT_FALSE (zuvo::editor::startCheck (checker, receiver, "9.9.9", &Receiver::apply)) << "second start";

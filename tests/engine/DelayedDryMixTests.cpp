@@ -64,7 +64,7 @@ TEST (DelayedDryMix, GivesTheFrameworkMixersAudio)
             { tc.rate, static_cast<juce::uint32> (tc.maxBlock), static_cast<juce::uint32> (tc.channels) });
         reference.setWetLatency (static_cast<float> (kLatency));
         reference.reset();
-        DelayedDryMix mix;
+        zuvo::engine::DelayedDryMix mix;
         mix.prepare (tc.rate, tc.maxBlock, tc.channels, kLatency);
 
         int position = 0;
@@ -117,7 +117,7 @@ TEST (DelayedDryMix, GivesTheFrameworkMixersAudio)
 TEST (DelayedDryMix, SilencesNonFiniteInputAndMeasuresTheOutput)
 {
     constexpr int n = 200;
-    DelayedDryMix mix;
+    zuvo::engine::DelayedDryMix mix;
     mix.prepare (48000.0, n, 2, kLatency);
     mix.setWetProportion (0.0f);
     mix.reset();

@@ -176,8 +176,8 @@ TEST (Parameters, SkewedRangesPutTheMiddleOfTheTravelWhereTheCurveSays)
 TEST (Parameters, RatioNamesAreTheChoiceList)
 {
     const juce::StringArray expected { "4", "8", "12", "20", "ALL" };
-    EXPECT_EQ (ratioNames(), expected);
-    EXPECT_EQ (&ratioNames(), &ratioNames()) << "one shared list";
+    EXPECT_EQ (zuvo::engine::ratioNames(), expected);
+    EXPECT_EQ (&zuvo::engine::ratioNames(), &zuvo::engine::ratioNames()) << "one shared list";
 
     ZuvoCompAudioProcessor p;
     auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p.apvts.getParameter ("ratio"));

@@ -14,7 +14,16 @@ endfunction()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-set(ENV{LV2_PATH} "${LV2_DIR}:/usr/lib/lv2")
+# Our bundles first, then wherever the system keeps its own (the vocabularies lv2info resolves
+# classes in): $LV2_PATH when it is set, else lilv's built-in search path, which begins with
+# ~/.lv2, so lv2info runs with a home whose .lv2 is our folder.
+if("$ENV{LV2_PATH}" STREQUAL "")
+    file(MAKE_DIRECTORY "${WORK_DIR}/home")
+    file(CREATE_LINK "${LV2_DIR}" "${WORK_DIR}/home/.lv2" SYMBOLIC)
+    set(ENV{HOME} "${WORK_DIR}/home")
+else()
+    set(ENV{LV2_PATH} "${LV2_DIR}:$ENV{LV2_PATH}")
+endif()
 execute_process(COMMAND lv2info "${URI}" OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
 execute_process(COMMAND lv2info -p "${WORK_DIR}/plugin.ttl" "${URI}" OUTPUT_QUIET ERROR_QUIET)
 message("${listing}")

@@ -15,8 +15,17 @@ command -v ardour7-lua >/dev/null || {
 work="$(mktemp -d "${TMPDIR:-/tmp}/zuvo-ardour.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
+# Our bundles first, then wherever this system keeps its own: $LV2_PATH when it is set, else
+# lilv's built-in search path, which begins with ~/.lv2, so Ardour runs with a home whose .lv2 is
+# our folder.
+mkdir "$work/home"
+ln -s "$(cd "$lv2_dir" && pwd)" "$work/home/.lv2"
+if [ -n "${LV2_PATH:-}" ]; then
+    export LV2_PATH="$lv2_dir:$LV2_PATH"
+fi
+
 output=$(HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" ZUVO_SESSION_DIR="$work/session" ZUVO_LV2_URI="$uri" \
-    LV2_PATH="$lv2_dir:/usr/lib/lv2" timeout 120 ardour7-lua "$(dirname "$0")/ardour-controls.lua" 2>&1)
+    timeout 120 ardour7-lua "$(dirname "$0")/ardour-controls.lua" 2>&1)
 echo "$output"
 
 status=0

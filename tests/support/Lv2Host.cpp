@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace zuvo::test::lv2
 {
@@ -63,10 +65,18 @@ World& World::get()
 World::World()
     : lilvWorld (lilv_world_new())
 {
-    // The bundle, and the system's LV2 vocabularies so that classes and units resolve.
-    auto* path = lilv_new_string (lilvWorld, ZUVO_LV2_DIR ":/usr/lib/lv2");
-    lilv_world_set_option (lilvWorld, LILV_OPTION_LV2_PATH, path);
-    lilv_node_free (path);
+    // Our bundles first: of two bundles with the same plug-in, lilv keeps the first, so an
+    // installed copy cannot stand in for the build's. Then whatever the system's LV2 path holds
+    // ($LV2_PATH, else lilv's own), for the vocabularies that classes and units resolve in.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator (ZUVO_LV2_DIR, error))
+    {
+        if (! entry.is_directory() || entry.path().extension() != ".lv2")
+            continue;
+        auto* bundle = lilv_new_file_uri (lilvWorld, nullptr, (entry.path().string() + "/").c_str());
+        lilv_world_load_bundle (lilvWorld, bundle);
+        lilv_node_free (bundle);
+    }
     lilv_world_load_all (lilvWorld);
 }
 

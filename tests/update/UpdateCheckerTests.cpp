@@ -15,14 +15,20 @@ constexpr int kDeliveryTimeoutMs = 10000;
 constexpr int kQuietPeriodMs = 200; // time left for a second, wrong delivery to show up
 
 using Result = UpdateChecker::Result;
+using Schemes = UpdateChecker::Schemes;
+
+// The loopback servers speak plain http, which a checker refuses unless told otherwise.
+constexpr auto kLoopback = Schemes::plainHttpForTests;
 
 /** Runs one check against origin and returns everything delivered to onResult. */
-std::vector<Result> runCheck (const std::string& origin, const juce::String& version = "1.0.0")
+std::vector<Result> runCheck (const std::string& origin,
+                              const juce::String& version = "1.0.0",
+                              Schemes schemes = kLoopback)
 {
     auto delivered = std::make_shared<std::vector<Result>>();
 
     {
-        UpdateChecker checker (origin);
+        UpdateChecker checker (origin, UpdateChecker::transferTimeoutMs, schemes);
         checker.currentVersion = version;
         checker.onResult = [delivered] (Result r) { delivered->push_back (std::move (r)); };
         EXPECT_TRUE (checker.startThread (juce::Thread::Priority::background)) << "thread did not start";
@@ -229,6 +235,32 @@ TEST (UpdateChecker, FollowsARedirectToTheDocument)
     EXPECT_EQ (seen[1].target, "/moved/version.json") << "second request";
 }
 
+// Nothing but https leaves a built plug-in: a plain http server is refused before a request is
+// made, whether a checker is made with its server or takes the default one.
+TEST (UpdateChecker, RefusesPlainHttpUnlessATestOptsIn)
+{
+    zuvo::test::LoopbackServer server (200, R"({"version":"9.0.0"})");
+    ASSERT_TRUE (server.isListening());
+
+    const auto refused = runCheck (server.origin(), "1.0.0", Schemes::httpsOnly);
+    ASSERT_EQ (refused.size(), 1u) << "deliveries";
+    EXPECT_TRUE (refused[0].failed) << "a plain http server was not refused";
+    EXPECT_FALSE (refused[0].updateAvailable) << "updateAvailable";
+    EXPECT_TRUE (server.requests().empty()) << "a request reached the plain http server";
+
+    EXPECT_EQ (UpdateChecker::defaultSchemes(), Schemes::httpsOnly) << "https alone is the default";
+    UpdateChecker::setDefaultOriginOverride (server.origin());
+    EXPECT_EQ (UpdateChecker::defaultSchemes(), Schemes::httpsOnly) << "an override alone opts in to nothing";
+    UpdateChecker::setDefaultOriginOverride (server.origin(), kLoopback);
+    EXPECT_EQ (UpdateChecker::defaultSchemes(), kLoopback) << "the override's opt-in";
+    UpdateChecker::setDefaultOriginOverride (std::nullopt);
+    EXPECT_EQ (UpdateChecker::defaultSchemes(), Schemes::httpsOnly) << "restoring the server restores https alone";
+
+    const auto allowed = runCheck (server.origin(), "1.0.0", kLoopback);
+    ASSERT_EQ (allowed.size(), 1u) << "deliveries";
+    EXPECT_TRUE (allowed[0].updateAvailable) << "the opted-in check did not reach the server";
+}
+
 TEST (UpdateChecker, RefusedConnectionFails)
 {
     const auto port = zuvo::test::closedLoopbackPort();
@@ -271,7 +303,7 @@ TEST (UpdateChecker, DestroyedWhileTheServerStallsReturnsAtOnceAndDeliversNothin
         ASSERT_TRUE (server.isListening());
 
         auto delivered = std::make_shared<int> (0);
-        auto checker = std::make_unique<UpdateChecker> (server.origin());
+        auto checker = std::make_unique<UpdateChecker> (server.origin(), UpdateChecker::transferTimeoutMs, kLoopback);
         checker->currentVersion = "1.0.0";
         checker->onResult = [delivered] (Result) { ++*delivered; };
         ASSERT_TRUE (checker->startThread (juce::Thread::Priority::background));
@@ -329,7 +361,7 @@ TEST (UpdateChecker, AServerThatNeverFinishesFailsTheCheckByItself)
         Running r;
         r.server = std::make_unique<zuvo::test::StalledServer> (c.stall);
         ASSERT_TRUE (r.server->isListening()) << zuvo::test::describe (c.stall);
-        r.checker = std::make_unique<UpdateChecker> (r.server->origin(), c.totalLimitMs);
+        r.checker = std::make_unique<UpdateChecker> (r.server->origin(), c.totalLimitMs, kLoopback);
         r.checker->currentVersion = "1.0.0";
         r.checker->onResult = [delivered = r.delivered, at = r.deliveredAtMs] (Result result)
         {

@@ -1,6 +1,7 @@
 #include "ParameterText.h"
 
 #include "NumberText.h"
+#include "ParameterTable.h"
 
 #include <cmath>
 
@@ -8,7 +9,7 @@ namespace zuvo::render
 {
 namespace
 {
-const juce::String microSign { juce::CharPointer_UTF8 ("\xc2\xb5") };
+const juce::String microseconds { juce::CharPointer_UTF8 (zuvo::engine::units::microseconds) };
 
 using zuvo::engine::readLeadingNumber;
 
@@ -33,7 +34,7 @@ juce::Result checkNumberText (const juce::RangedAudioParameter& parameter, const
         return juce::Result::fail ("--" + id + ": \"" + text + "\" is not a number");
 
     const bool unitMatches = number.rest.isEmpty() || number.rest.equalsIgnoreCase (unit)
-                             || (unit == microSign + "s" && number.rest.equalsIgnoreCase ("us"));
+                             || (unit == microseconds && number.rest.equalsIgnoreCase ("us"));
     if (! unitMatches)
         return juce::Result::fail ("--" + id + ": \"" + text + "\" has the unit \"" + number.rest + "\", expected "
                                    + (unit.isEmpty() ? juce::String ("a plain number") : "\"" + unit + "\" or none"));

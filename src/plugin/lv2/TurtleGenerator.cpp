@@ -47,7 +47,7 @@ const char* const kPrefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\
     hosts that follow conversions. A unit the table gains later must be added here. */
 struct Unit
 {
-    std::string_view symbol; // as the parameter table writes it
+    std::string_view symbol; // the parameter table's
     const char* name; // the end of its URI
     const char* label;
     const char* conversion; // units:conversion, or units:prefixConversion between SI prefixes
@@ -55,11 +55,13 @@ struct Unit
     const char* factor;
 };
 
+namespace units = zuvo::engine::units;
+
 constexpr Unit kUnits[] = {
-    { "dB", "decibel", "decibels", "units:conversion", "units:db", "1" },
-    { "ms", "millisecond", "milliseconds", "units:conversion", "units:ms", "1" },
-    { "\xc2\xb5s", "microsecond", "microseconds", "units:prefixConversion", "units:ms", "0.001" },
-    { "%", "percent", "percent", "units:conversion", "units:pc", "1" },
+    { units::decibels, "decibel", "decibels", "units:conversion", "units:db", "1" },
+    { units::milliseconds, "millisecond", "milliseconds", "units:conversion", "units:ms", "1" },
+    { units::microseconds, "microsecond", "microseconds", "units:prefixConversion", "units:ms", "0.001" },
+    { units::percent, "percent", "percent", "units:conversion", "units:pc", "1" },
 };
 
 const Unit* findUnit (std::string_view symbol)
