@@ -134,7 +134,14 @@ Instance::Instance (int channels, double rate, int block)
     prepare();
 }
 
-Instance::~Instance() = default;
+Instance::~Instance()
+{
+    // The framework's thread runs the processor's timers whenever it likes; holding that thread
+    // keeps them out of a processor that is half gone. (While an editor is open the host's UI
+    // thread is that thread, and the wait lasts until its next idle call.)
+    const juce::MessageManagerLock messageThreadHeld;
+    processor.reset();
+}
 
 bool Instance::isUsable() const noexcept
 {
