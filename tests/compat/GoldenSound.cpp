@@ -2,6 +2,7 @@
 
 #include "FactoryPresets.h"
 #include "PluginProcessor.h"
+#include "ProcessorRun.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -101,23 +102,11 @@ juce::AudioBuffer<float> render (const Setting& setting, juce::AudioBuffer<float
             if (auto* parameter = processor.apvts.getParameter (id))
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 
-    const auto stereo = juce::AudioChannelSet::canonicalChannelSet (kNumChannels);
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (stereo);
-    layout.outputBuses.add (stereo);
-    processor.setBusesLayout (layout);
+    const auto set = juce::AudioChannelSet::canonicalChannelSet (kNumChannels);
+    processor.setBusesLayout (zuvo::test::layoutWith (set, set));
     processor.setRateAndBufferSizeDetails (kSampleRate, kBlockSize);
     processor.prepareToPlay (kSampleRate, kBlockSize);
-
-    juce::MidiBuffer midi;
-    for (int start = 0; start < buffer.getNumSamples(); start += kBlockSize)
-    {
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(),
-                                       kNumChannels,
-                                       start,
-                                       juce::jmin (kBlockSize, buffer.getNumSamples() - start));
-        processor.processBlock (view, midi);
-    }
+    zuvo::test::processInBlocks (processor, buffer, kBlockSize);
     processor.releaseResources();
     return buffer;
 }

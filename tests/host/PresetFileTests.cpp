@@ -2,6 +2,7 @@
 // built VST3, and the LV2 bundle's presets offered as the hosted LV2's programs.
 #include "FactoryPresetTable.h"
 #include "HostedPlugin.h"
+#include "Vst3PresetFiles.h"
 
 using namespace zuvo::test;
 using zuvo::engine::FactoryPreset;
@@ -67,42 +68,6 @@ PresetLayout readLayout (const juce::MemoryBlock& file)
     return layout;
 }
 
-/** Runs a call on the hosting's VST3 side of an instance, through which a host reads and writes
-    preset files; that object lives only as long as the visit. False when there is none. */
-bool withVST3Client (juce::AudioPluginInstance& instance,
-                     const std::function<void (const juce::ExtensionsVisitor::VST3Client&)>& call)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override
-        {
-            (*call) (client);
-            visited = true;
-        }
-        const std::function<void (const VST3Client&)>* call = nullptr;
-        bool visited = false;
-    } visitor;
-    visitor.call = &call;
-    instance.getExtensions (visitor);
-    return visitor.visited;
-}
-
-/** The instance's state as the host writes it into a preset file. */
-juce::MemoryBlock presetWrittenByTheHost (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock preset;
-    withVST3Client (instance, [&] (const auto& client) { preset = client.getPreset(); });
-    return preset;
-}
-
-/** Loads a preset file's contents as a host does; false when the host refuses it. */
-bool loadPresetAsTheHost (juce::AudioPluginInstance& instance, const juce::MemoryBlock& file)
-{
-    bool loaded = false;
-    withVST3Client (instance, [&] (const auto& client) { loaded = client.setPreset (file); });
-    return loaded;
-}
-
 float normalised (const zuvo::engine::ParameterInfo& info, float plain)
 {
     return juce::NormalisableRange<float> (info.minimum, info.maximum, info.step, info.skew).convertTo0to1 (plain);
@@ -139,7 +104,7 @@ TEST (VST3PresetFiles, NameTheClassTheBuiltPluginReportsAndCarryItsStateBlock)
     HostedPlugin plugin (Format::vst3);
     ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
     // What the host itself writes for this plug-in names the class the files must name.
-    const auto hostWritten = readLayout (presetWrittenByTheHost (plugin.instance()));
+    const auto hostWritten = readLayout (vst3::presetWrittenByTheHost (plugin.instance()));
     ASSERT_TRUE (hostWritten.problem.isEmpty()) << hostWritten.problem;
 
     for (const auto& preset : kFactoryPresets)
@@ -173,7 +138,7 @@ TEST (VST3PresetFiles, EachLoadsIntoTheBuiltPluginWithItsTableValues)
 
         juce::MemoryBlock bytes;
         ASSERT_TRUE (presetFile (preset).loadFileAsData (bytes));
-        ASSERT_TRUE (loadPresetAsTheHost (plugin.instance(), bytes));
+        ASSERT_TRUE (vst3::loadPresetAsTheHost (plugin.instance(), bytes));
 
         for (size_t i = 0; i < kParameters.size(); ++i)
         {
@@ -199,7 +164,7 @@ TEST (VST3PresetFiles, AFileNamingAnotherClassIsRefused)
     for (auto* p : plugin.pluginParameters())
         before.push_back (p->getValue());
 
-    EXPECT_FALSE (loadPresetAsTheHost (plugin.instance(), bytes));
+    EXPECT_FALSE (vst3::loadPresetAsTheHost (plugin.instance(), bytes));
 
     std::vector<float> after;
     for (auto* p : plugin.pluginParameters())

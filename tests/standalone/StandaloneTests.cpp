@@ -2,6 +2,8 @@
 // instead and fails cleanly; on a display it opens its window, starts from the state it saved
 // last time and saves it again when the window is closed.
 
+#include "StateEnvelope.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -299,16 +301,9 @@ juce::File settingsFile (const juce::File& home)
 /** A state block holding one parameter's value, as the processor writes one. */
 juce::MemoryBlock stateWith (const char* id, double value)
 {
-    const juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZUVOCOMP meterMode=\"1\"><PARAM id=\""
-                             + juce::String (id) + "\" value=\"" + juce::String (value) + "\"/></ZUVOCOMP>";
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
-    out << xml;
-    out.writeByte (0);
-    out.flush();
-    return block;
+    return zuvo::test::stateEnvelope (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZUVOCOMP meterMode=\"1\"><PARAM id=\"" + juce::String (id)
+        + "\" value=\"" + juce::String (value) + "\"/></ZUVOCOMP>");
 }
 
 /** The state tree saved in the settings file, or null. */

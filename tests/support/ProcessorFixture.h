@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "ProcessorRun.h"
+#include "StateEnvelope.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +19,6 @@ inline void setParameter (ZuvoCompAudioProcessor& p, const char* id, float plain
     auto* parameter = p.apvts.getParameter (id);
     ASSERT_NE (parameter, nullptr) << id;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
-inline juce::AudioProcessor::BusesLayout layoutWith (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (in);
-    layout.outputBuses.add (out);
-    return layout;
 }
 
 inline void prepare (ZuvoCompAudioProcessor& p, double sampleRate, int blockSize, int numChannels = 2)
@@ -55,18 +49,6 @@ inline juce::AudioBuffer<float> makeSignal (int numChannels, int numSamples, dou
     return buffer;
 }
 
-/** Runs the buffer through the processor in consecutive blocks of the given size. */
-inline void processInBlocks (ZuvoCompAudioProcessor& p, juce::AudioBuffer<float>& buffer, int blockSize)
-{
-    juce::MidiBuffer midi;
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-    {
-        const int len = juce::jmin (blockSize, buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
-        p.processBlock (view, midi);
-    }
-}
-
 /** Largest absolute difference between two buffers over [from, numSamples). */
 inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
 {
@@ -75,18 +57,6 @@ inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::Audio
         for (int i = from; i < a.getNumSamples(); ++i)
             worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     return worst;
-}
-/** A state block as the framework writes it: "VC2!", the text's length, the text, a zero. */
-inline juce::MemoryBlock stateEnvelope (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
-    out << xml;
-    out.writeByte (0);
-    out.flush();
-    return block;
 }
 
 inline juce::MemoryBlock saveState (ZuvoCompAudioProcessor& p)

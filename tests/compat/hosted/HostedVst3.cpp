@@ -1,30 +1,13 @@
 #include "HostedVst3.h"
 
+#include "Vst3PresetFiles.h"
+
 namespace zuvo::test::compat::hosted
 {
 namespace
 {
 constexpr const char* kEnvelopeTag = "VST3PluginState"; // the framework's hosting writes these names
 constexpr const char* kComponentTag = "IComponent";
-
-/** Runs a call on the hosting's VST3 side of an instance; false when there is none. */
-bool withVst3Client (juce::AudioPluginInstance& instance,
-                     const std::function<void (const juce::ExtensionsVisitor::VST3Client&)>& call)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override
-        {
-            (*call) (client);
-            visited = true;
-        }
-        const std::function<void (const VST3Client&)>* call = nullptr;
-        bool visited = false;
-    } visitor;
-    visitor.call = &call;
-    instance.getExtensions (visitor);
-    return visitor.visited;
-}
 } // namespace
 
 HostedVst3::HostedVst3()
@@ -82,8 +65,7 @@ juce::MemoryBlock HostedVst3::leadingStateBlock (const juce::MemoryBlock& compon
 
 juce::String HostedVst3::classId() const
 {
-    juce::MemoryBlock preset;
-    withVst3Client (*instance, [&] (const auto& client) { preset = client.getPreset(); });
+    const auto preset = vst3::presetWrittenByTheHost (*instance);
     // A .vstpreset starts "VST3", a version, then the class ID as 32 characters.
     if (preset.getSize() < 40)
         return {};
@@ -92,8 +74,6 @@ juce::String HostedVst3::classId() const
 
 bool HostedVst3::loadPresetFile (const juce::MemoryBlock& file) const
 {
-    bool loaded = false;
-    withVst3Client (*instance, [&] (const auto& client) { loaded = client.setPreset (file); });
-    return loaded;
+    return vst3::loadPresetAsTheHost (*instance, file);
 }
 } // namespace zuvo::test::compat::hosted
