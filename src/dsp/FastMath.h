@@ -73,9 +73,14 @@ auto integerLike (V v) noexcept -> decltype (v < v)
 
 // x >> n with zeros shifted in. Neither SSE2 nor AVX2 shifts 64-bit lanes arithmetically, so a
 // shift of a signed lane is built from several instructions; of an unsigned one it is one.
+// shiftLeft, the same on the unsigned bits, is defined for negative lanes too.
 inline std::int64_t shiftRight (std::int64_t x, int n) noexcept
 {
     return static_cast<std::int64_t> (static_cast<std::uint64_t> (x) >> n);
+}
+inline std::int64_t shiftLeft (std::int64_t x, int n) noexcept
+{
+    return static_cast<std::int64_t> (static_cast<std::uint64_t> (x) << n);
 }
 // One overload per vector width the kernels use: GCC drops the vector attribute of a type
 // formed from a template parameter.
@@ -85,12 +90,20 @@ inline Int64x2 shiftRight (Int64x2 x, int n) noexcept
 {
     return bitCast<Int64x2> (bitCast<Uint64x2> (x) >> n);
 }
+inline Int64x2 shiftLeft (Int64x2 x, int n) noexcept
+{
+    return bitCast<Int64x2> (bitCast<Uint64x2> (x) << n);
+}
 #if defined(__AVX__)
 using Int64x4 = std::int64_t __attribute__ ((vector_size (32)));
 using Uint64x4 = std::uint64_t __attribute__ ((vector_size (32)));
 inline Int64x4 shiftRight (Int64x4 x, int n) noexcept
 {
     return bitCast<Int64x4> (bitCast<Uint64x4> (x) >> n);
+}
+inline Int64x4 shiftLeft (Int64x4 x, int n) noexcept
+{
+    return bitCast<Int64x4> (bitCast<Uint64x4> (x) << n);
 }
 #endif
 
@@ -120,7 +133,6 @@ inline void reduce (V x, V& scale, V& em1) noexcept
     // Adding 1.5 · 2^52 rounds to the nearest whole number, which then sits in the low
     // bits of the sum: no conversion instruction needed (SSE2 has none for 64-bit lanes).
     constexpr double shifter = 6755399441055744.0;
-    constexpr std::int64_t shifterBits = 0x4338000000000000;
 
     const V shifted = x * sixtyFourOverLn2 + shifter;
     const V m = shifted - shifter;
@@ -134,15 +146,15 @@ inline void reduce (V x, V& scale, V& em1) noexcept
     q = r * q + 1.0;
     q = r * q;
 
-    // m as a two's complement integer; then j = m mod 64 and n = floor (m / 64), the
-    // division kept on a non-negative number so that the shift is a plain one.
-    const I whole = bitCast<I> (shifted) - shifterBits;
-    const I j = whole & 63;
-    constexpr std::int64_t offset = std::int64_t { 1 } << 20;
-    const I n = shiftRight (whole + offset, 6) - (offset >> 6);
+    // The low bits of the sum hold m in two's complement (the shifter's own bits start at
+    // bit 51): j = m mod 64 is its lowest six, and n = floor (m / 64) the rest. Shifted left
+    // by 46 with those six cleared, the rest lands in the exponent field as n, whatever its
+    // sign, and the shifter's bits fall off the top.
+    const I bits = bitCast<I> (shifted);
+    const I j = bits & 63;
     V fraction {};
     tableAt (j, fraction);
-    scale = bitCast<V> ((n + 1023) << 52) * fraction;
+    scale = bitCast<V> (shiftLeft (bits & ~std::int64_t { 63 }, 46) + (std::int64_t { 1023 } << 52)) * fraction;
     em1 = q;
 }
 } // namespace detail

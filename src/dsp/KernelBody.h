@@ -360,69 +360,139 @@ struct ThresholdShift
     double shift, gainFactor;
 };
 
+/** Where the expansion points of a segment lie: c is expected at cStart + j·cDrift, and u
+    is taken there as if the demand were 0. The expansion pass computes the same numbers. */
+struct ExpectedC
+{
+    double baseOffset, cStart, cDrift;
+
+    double u (double levelDb, int j) const noexcept { return (levelDb - baseOffset) + (cStart + j * cDrift); }
+};
+
+/** Every sample of the segment below the knee where its c is expected. */
+bool wholeSegmentBelowKnee (const double* levelDb, int n, const ExpectedC& expected) noexcept
+{
+    for (int j = 0; j < n; ++j)
+        if (! (expected.u (levelDb[j], j) < 0.0))
+            return false;
+    return true;
+}
+
+/** Fatigue's update, taken from the state once per segment: the state's fields would be read
+    again after every store of a gain, which may alias them as far as the compiler knows. */
+struct FatigueLaw
+{
+    double thresholdDb, rise, fall;
+
+    /** After a sample's gain g: fatigue, and its share of the next sample's threshold. */
+    void advance (double g, double& fatigue, ThresholdShift& next) const noexcept
+    {
+        const double depth = smin (-g * fatiguePerDb, 1.0);
+        const double fatigueCoeff = depth > fatigue ? rise : fall;
+        next.shift = thresholdDb * fatigueCoeff * fatigue;
+        next.gainFactor = -thresholdDb * (1.0 - fatigueCoeff) * fatiguePerDb;
+        if (depth >= 1.0)
+        {
+            next.shift += thresholdDb * (1.0 - fatigueCoeff);
+            next.gainFactor = 0.0;
+        }
+        fatigue = depth + (fatigue - depth) * fatigueCoeff;
+    }
+};
+
+/** The algorithm's own solve for a sample the expansion cannot answer. */
+inline double newtonFallback (const CoreState& s, double levelDb, double g0, double a, const ThresholdShift& shift) noexcept
+{
+#if defined(ZUVO_KERNEL_COUNTS_FALLBACKS)
+    ++newtonFallbacks;
+#endif
+    return solveByNewton (s, levelDb - s.thresholdDb + (shift.shift + shift.gainFactor * g0), g0, a);
+}
+
 void runSegment (CoreState& s, int start, int n, ThresholdShift& next) noexcept
 {
     const double a = s.releaseCoeff, m = 1.0 - a;
     const double halfKnee = 0.5 * s.kneeDb;
     const double baseOffset = s.thresholdDb - halfKnee; // base = level − baseOffset
-    const double fd = s.fatigueThresholdDb;
-    const double rise = s.fatigueRiseCoeff, fall = s.fatigueFallCoeff;
     const Curve curve { s.k, s.k * s.ratioCurve / 20.0, s.kneeDb };
+    const FatigueLaw fatigueLaw { s.fatigueThresholdDb, s.fatigueRiseCoeff, s.fatigueFallCoeff };
 
     double g = s.gainDb, fatigue = s.fatigue;
+    ThresholdShift shift = next;
     const double* levelDb = s.levelDb + start;
     double* gainOut = s.gain + start;
+    const ExpectedC expected { baseOffset, shift.shift + (a + shift.gainFactor) * g, a * s.gainDrift };
 
-    Expansion phi;
-    const double cStart = next.shift + (a + next.gainFactor) * g;
-    expand (curve, levelDb, n, baseOffset, m, cStart, a * s.gainDrift, phi);
-
-    double shift = next.shift, gainFactor = next.gainFactor;
     double steadyFrom = g; // the gain after the last sample solved by Newton's method
     int steadyIndex = 0;
 
-    for (int j = 0; j < n; ++j)
+    if (wholeSegmentBelowKnee (levelDb, n, expected))
     {
-        // G = a·g0 − φ(δ) with δ = λ·g0 + deltaOffset, the first-order part gathered into one
-        // multiply-add on g0 so that only the higher orders wait for δ.
-        const double g0 = g;
-        const double lambda = a + gainFactor, deltaOffset = shift - phi.cRef[j];
-        const double linearSlope = a - phi.f1[j] * lambda, linearOffset = phi.f0[j] + phi.f1[j] * deltaOffset;
-        const double delta = lambda * g0 + deltaOffset;
-        const double delta2 = delta * delta;
-        const double higher = (phi.f2[j] + delta * phi.f3[j]) + delta2 * phi.f4[j];
-        double gain = (linearSlope * g0 - linearOffset) - delta2 * higher;
-
-        const double distance = delta < 0.0 ? -delta : delta;
-        if (! (gain >= g0 && distance <= phi.reach[j]
-               && phi.remainder[j] * (delta2 * delta2) * distance <= expansionTolerance))
+        // Below the knee the demand and every term of the expansion are 0, so the expansion
+        // would answer G = a·g0 for each sample: one multiplication on the chain instead of
+        // three steps, and no expansion pass. The same numbers, the same checks and the same
+        // fall-back as the general case below.
+        for (int j = 0; j < n; ++j)
         {
-#if defined(ZUVO_KERNEL_COUNTS_FALLBACKS)
-            ++newtonFallbacks;
-#endif
-            gain = solveByNewton (s, levelDb[j] - s.thresholdDb + (shift + gainFactor * g0), g0, a);
-            steadyFrom = smin (gain, 0.0);
-            steadyIndex = j + 1;
+            const double g0 = g;
+            const double u = expected.u (levelDb[j], j);
+            const double cRef = u - (levelDb[j] - baseOffset), reach = reachShareOfEdge * -u;
+            const double delta = (a + shift.gainFactor) * g0 + (shift.shift - cRef);
+            double gain = a * g0;
+            if (! (gain >= g0 && (delta < 0.0 ? -delta : delta) <= reach))
+            {
+                gain = newtonFallback (s, levelDb[j], g0, a, shift);
+                steadyFrom = smin (gain, 0.0);
+                steadyIndex = j + 1;
+            }
+            g = smin (gain, 0.0);
+            gainOut[j] = g;
+            fatigueLaw.advance (g, fatigue, shift);
         }
+    }
+    else
+    {
+        Expansion phi;
+        expand (curve, levelDb, n, baseOffset, m, expected.cStart, expected.cDrift, phi);
 
-        g = smin (gain, 0.0);
-        gainOut[j] = g;
-
-        const double depth = smin (-g * fatiguePerDb, 1.0);
-        const double fatigueCoeff = depth > fatigue ? rise : fall;
-        shift = fd * fatigueCoeff * fatigue;
-        gainFactor = -fd * (1.0 - fatigueCoeff) * fatiguePerDb;
-        if (depth >= 1.0)
+        for (int j = 0; j < n; ++j)
         {
-            shift += fd * (1.0 - fatigueCoeff);
-            gainFactor = 0.0;
+            // G = a·g0 − φ(δ) with δ = λ·g0 + deltaOffset, the first-order part gathered into
+            // one multiply-add on g0 so that only the higher orders wait for δ. The chain
+            // carries the third degree only (δ; then δ² beside f2 + f3·δ; then G): the
+            // fourth-order term joins, off the chain, only where it is too large to count as
+            // part of the error.
+            const double g0 = g;
+            const double lambda = a + shift.gainFactor, deltaOffset = shift.shift - phi.cRef[j];
+            const double linearSlope = a - phi.f1[j] * lambda, linearOffset = phi.f0[j] + phi.f1[j] * deltaOffset;
+            const double delta = lambda * g0 + deltaOffset;
+            const double delta2 = delta * delta;
+            double gain = (linearSlope * g0 - linearOffset) - delta2 * (phi.f2[j] + delta * phi.f3[j]);
+
+            const double distance = delta < 0.0 ? -delta : delta;
+            const double delta4 = delta2 * delta2, fifthOrder = phi.remainder[j] * delta4 * distance;
+            const double fourthOrder = delta4 * phi.f4[j];
+            if (! (gain >= g0 && distance <= phi.reach[j]
+                   && (fourthOrder < 0.0 ? -fourthOrder : fourthOrder) + fifthOrder <= expansionTolerance))
+            {
+                gain -= fourthOrder;
+                if (! (gain >= g0 && distance <= phi.reach[j] && fifthOrder <= expansionTolerance))
+                {
+                    gain = newtonFallback (s, levelDb[j], g0, a, shift);
+                    steadyFrom = smin (gain, 0.0);
+                    steadyIndex = j + 1;
+                }
+            }
+
+            g = smin (gain, 0.0);
+            gainOut[j] = g;
+            fatigueLaw.advance (g, fatigue, shift);
         }
-        fatigue = depth + (fatigue - depth) * fatigueCoeff;
     }
 
     s.gainDb = g;
     s.fatigue = fatigue;
-    next = { shift, gainFactor };
+    next = shift;
     // Where the gain is heading, for the next segment's expansion points.
     s.gainDrift = n - steadyIndex >= driftMinSamples ? (g - steadyFrom) / (n - steadyIndex) : 0.0;
 }
