@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times LV2 plug-ins in one harness (bench/Lv2Compare.cpp, through lilv): the same programme
-# material, the same rates and block sizes, each plug-in at its default settings, and prints
-# a table of nanoseconds per sample per channel (median block) with the real-time factor.
+# material, the same rates and block sizes, each plug-in at its default settings, all of them
+# taking turns of a few blocks, and prints a table of nanoseconds per sample per channel
+# (median block) with the real-time factor.
 #
 #   bench/compare-lv2.sh [URI ...]
 #
@@ -59,20 +60,29 @@ done
 echo "$header"
 echo "$rule"
 
+# One harness run per rate and block size, all plug-ins in it taking turns.
+declare -A cell channels
+for rate in $rates; do
+    for block in $blocks; do
+        lines=$("$harness" --rate "$rate" --block "$block" --seconds "$seconds" "${uris[@]}" || true)
+        while IFS=$'\t' read -r uri ch ns rt note; do
+            [ -n "$uri" ] || continue
+            if [ "$ns" = "-" ] || [ -z "$ns" ]; then
+                cell["$uri $rate $block"]="${note:-failed}"
+            else
+                channels["$uri"]="$ch"
+                cell["$uri $rate $block"]="$ns ($rt)"
+            fi
+        done <<<"$lines"
+    done
+done
+
 for uri in "${uris[@]}"; do
-    row="| $uri |"
-    channels="-"
+    row="| $uri | ${channels[$uri]:--} |"
     for rate in $rates; do
         for block in $blocks; do
-            line=$("$harness" --rate "$rate" --block "$block" --seconds "$seconds" "$uri" || true)
-            IFS=$'\t' read -r _ ch ns rt note <<<"$line"
-            if [ "$ns" = "-" ] || [ -z "$ns" ]; then
-                row="$row ${note:-failed} |"
-            else
-                channels="$ch"
-                row="$row $ns ($rt) |"
-            fi
+            row="$row ${cell["$uri $rate $block"]:-failed} |"
         done
     done
-    echo "${row/| $uri |/| $uri | $channels |}"
+    echo "$row"
 done

@@ -127,16 +127,16 @@ inline void reduce (V x, V& scale, V& em1) noexcept
 {
     using I = decltype (integerLike (x));
     constexpr double sixtyFourOverLn2 = 92.33248261689366;
-    // ln 2 / 64 split so that m · hi is exact for any m we meet (Cody and Waite).
-    constexpr double ln2Over64Hi = 6.93147180369123816490e-01 / 64.0;
-    constexpr double ln2Over64Lo = 1.90821492927058770002e-10 / 64.0;
+    // ln 2 / 64 rounded to a double: m · ln2Over64 is off by at most m · 2^−60, which is
+    // 5e−14 at |x| = 700 and 2e−15 at the |x| ≤ 30 the audio path meets.
+    constexpr double ln2Over64 = 0.6931471805599453094172321 / 64.0;
     // Adding 1.5 · 2^52 rounds to the nearest whole number, which then sits in the low
     // bits of the sum: no conversion instruction needed (SSE2 has none for 64-bit lanes).
     constexpr double shifter = 6755399441055744.0;
 
     const V shifted = x * sixtyFourOverLn2 + shifter;
     const V m = shifted - shifter;
-    const V r = (x - m * ln2Over64Hi) - m * ln2Over64Lo;
+    const V r = x - m * ln2Over64;
 
     // Taylor series of e^r − 1 to r^5; with |r| ≤ 0.0055 the first dropped term is
     // below 1e-14 · |r|.

@@ -107,13 +107,16 @@ inline Vec vabs (Vec value) noexcept
     std::memcpy (&value, &bits, sizeof value);
     return value;
 }
-#if ! defined(__AVX2__)
 // Every lane below zero (not −0): a compare and a test of its mask where the instruction set
 // has one.
 inline bool allNegative (Vec values) noexcept
 {
     const auto negative = values < Vec {};
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+    Vec mask;
+    std::memcpy (&mask, &negative, sizeof mask);
+    return __builtin_ia32_movmskpd256 (mask) == (1 << lanes) - 1;
+#elif defined(__SSE2__)
     Vec mask;
     std::memcpy (&mask, &negative, sizeof mask);
     return __builtin_ia32_movmskpd (mask) == (1 << lanes) - 1;
@@ -124,7 +127,6 @@ inline bool allNegative (Vec values) noexcept
     return true;
 #endif
 }
-#endif
 inline double smin (double lhs, double rhs) noexcept
 {
     return lhs < rhs ? lhs : rhs;
@@ -271,13 +273,10 @@ void expand (const Curve& curve,
         // Where c is expected; u is taken there as if the demand were 0, and cRef is the c
         // for which that u solves the equation exactly.
         const Vec u = base + (cStart + index * cDrift);
-#if ! defined(__AVX2__)
         if (allNegative (u))
         {
             // All below the knee, where the demand and its derivatives are 0 and the general
-            // case below would compute exactly these values. Only in the default build: with
-            // AVX2 this pass hides behind the chain of the segment before, and the branch
-            // costs more than the work it skips (measured: 4 % slower there, 3 to 8 % faster here).
+            // case below would compute exactly these values.
             store (phi.cRef + j, (u - base) + zero);
             store (phi.f0 + j, zero);
             store (phi.f1 + j, zero);
@@ -288,7 +287,6 @@ void expand (const Curve& curve,
             store (phi.reach + j, reachShareOfEdge * -u);
             continue;
         }
-#endif
         Vec demand, demandSlope;
         curve.at (u, demand, demandSlope);
         store (phi.cRef + j, (u - base) + m * demand);
