@@ -131,6 +131,10 @@ inline double smin (double lhs, double rhs) noexcept
 {
     return lhs < rhs ? lhs : rhs;
 }
+inline double sabs (double value) noexcept
+{
+    return __builtin_fabs (value); // one bitwise and; a compare and a select otherwise
+}
 
 // A non-finite sample must not reach the running state: it would stay there for good.
 inline Vec finiteOrZero (Vec x) noexcept
@@ -376,26 +380,46 @@ bool wholeSegmentBelowKnee (const double* levelDb, int n, const ExpectedC& expec
     return true;
 }
 
-/** Fatigue's update, taken from the state once per segment: the state's fields would be read
-    again after every store of a gain, which may alias them as far as the compiler knows. */
-struct FatigueLaw
+/** Fatigue's update, with every product of the state's constants formed once per segment (the
+    same products, so the same numbers): the chain's loop then has only the products with
+    fatigue itself to do, and no fields of the state to read again after each store of a gain. */
+class FatigueLaw
 {
-    double thresholdDb, rise, fall;
+public:
+    explicit FatigueLaw (const CoreState& s) noexcept
+        : rising (s.fatigueThresholdDb, s.fatigueRiseCoeff),
+          falling (s.fatigueThresholdDb, s.fatigueFallCoeff)
+    {
+    }
 
     /** After a sample's gain g: fatigue, and its share of the next sample's threshold. */
     void advance (double g, double& fatigue, ThresholdShift& next) const noexcept
     {
         const double depth = smin (-g * fatiguePerDb, 1.0);
-        const double fatigueCoeff = depth > fatigue ? rise : fall;
-        next.shift = thresholdDb * fatigueCoeff * fatigue;
-        next.gainFactor = -thresholdDb * (1.0 - fatigueCoeff) * fatiguePerDb;
+        const Case& c = depth > fatigue ? rising : falling;
+        next.shift = c.fdCoeff * fatigue;
+        next.gainFactor = c.gainFactor;
         if (depth >= 1.0)
         {
-            next.shift += thresholdDb * (1.0 - fatigueCoeff);
+            next.shift += c.fullDepthShift;
             next.gainFactor = 0.0;
         }
-        fatigue = depth + (fatigue - depth) * fatigueCoeff;
+        fatigue = depth + (fatigue - depth) * c.coeff;
     }
+
+private:
+    struct Case
+    {
+        Case (double fd, double fatigueCoeff) noexcept
+            : coeff (fatigueCoeff),
+              fdCoeff (fd * fatigueCoeff),
+              gainFactor (-fd * (1.0 - fatigueCoeff) * fatiguePerDb),
+              fullDepthShift (fd * (1.0 - fatigueCoeff))
+        {
+        }
+        double coeff, fdCoeff, gainFactor, fullDepthShift;
+    };
+    Case rising, falling;
 };
 
 /** The algorithm's own solve for a sample the expansion cannot answer. */
@@ -413,7 +437,7 @@ void runSegment (CoreState& s, int start, int n, ThresholdShift& next) noexcept
     const double halfKnee = 0.5 * s.kneeDb;
     const double baseOffset = s.thresholdDb - halfKnee; // base = level − baseOffset
     const Curve curve { s.k, s.k * s.ratioCurve / 20.0, s.kneeDb };
-    const FatigueLaw fatigueLaw { s.fatigueThresholdDb, s.fatigueRiseCoeff, s.fatigueFallCoeff };
+    const FatigueLaw fatigueLaw { s };
 
     double g = s.gainDb, fatigue = s.fatigue;
     ThresholdShift shift = next;
@@ -437,7 +461,7 @@ void runSegment (CoreState& s, int start, int n, ThresholdShift& next) noexcept
             const double cRef = u - (levelDb[j] - baseOffset), reach = reachShareOfEdge * -u;
             const double delta = (a + shift.gainFactor) * g0 + (shift.shift - cRef);
             double gain = a * g0;
-            if (! (gain >= g0 && (delta < 0.0 ? -delta : delta) <= reach))
+            if (! (gain >= g0 && sabs (delta) <= reach))
             {
                 gain = newtonFallback (s, levelDb[j], g0, a, shift);
                 steadyFrom = smin (gain, 0.0);
@@ -467,14 +491,12 @@ void runSegment (CoreState& s, int start, int n, ThresholdShift& next) noexcept
             const double delta2 = delta * delta;
             double gain = (linearSlope * g0 - linearOffset) - delta2 * (phi.f2[j] + delta * phi.f3[j]);
 
-            const double distance = delta < 0.0 ? -delta : delta;
-            const double delta4 = delta2 * delta2, fifthOrder = phi.remainder[j] * delta4 * distance;
-            const double fourthOrder = delta4 * phi.f4[j];
+            const double distance = sabs (delta), delta4 = delta2 * delta2;
             if (! (gain >= g0 && distance <= phi.reach[j]
-                   && (fourthOrder < 0.0 ? -fourthOrder : fourthOrder) + fifthOrder <= expansionTolerance))
+                   && delta4 * (sabs (phi.f4[j]) + phi.remainder[j] * distance) <= expansionTolerance))
             {
-                gain -= fourthOrder;
-                if (! (gain >= g0 && distance <= phi.reach[j] && fifthOrder <= expansionTolerance))
+                gain -= delta4 * phi.f4[j];
+                if (! (gain >= g0 && distance <= phi.reach[j] && phi.remainder[j] * delta4 * distance <= expansionTolerance))
                 {
                     gain = newtonFallback (s, levelDb[j], g0, a, shift);
                     steadyFrom = smin (gain, 0.0);
