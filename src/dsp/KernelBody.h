@@ -70,11 +70,25 @@ inline void store (double* p, Vec value) noexcept
 {
     std::memcpy (p, &value, sizeof value);
 }
+// The conversion as one instruction: the generic one goes through memory for half the lanes.
 inline Vec loadFloats (const float* p) noexcept
 {
+#if defined(__AVX2__)
+    float __attribute__ ((vector_size (16))) floats;
+    std::memcpy (&floats, p, sizeof floats);
+    return __builtin_ia32_cvtps2pd256 (floats);
+#elif defined(__SSE2__)
+    double pair; // the two floats as one 64-bit load
+    std::memcpy (&pair, p, sizeof pair);
+    const double __attribute__ ((vector_size (16))) low { pair, 0.0 };
+    float __attribute__ ((vector_size (16))) floats;
+    std::memcpy (&floats, &low, sizeof floats);
+    return __builtin_ia32_cvtps2pd (floats);
+#else
     FloatVec floats;
     std::memcpy (&floats, p, sizeof floats);
     return __builtin_convertvector(floats, Vec);
+#endif
 }
 // lhs < rhs ? lhs : rhs, lane by lane. The compiler does not always see that this is one
 // minpd (maxpd for the other), and without SSE4.1 a blend costs three instructions more.
