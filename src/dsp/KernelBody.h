@@ -269,6 +269,9 @@ struct Expansion
     alignas (64) double f0[segmentSize + lanes], f1[segmentSize + lanes], f2[segmentSize + lanes];
     alignas (64) double f3[segmentSize + lanes], f4[segmentSize + lanes];
     alignas (64) double remainder[segmentSize + lanes], reach[segmentSize + lanes];
+    // |f4| + remainder·reach: within reach, δ⁴ times this bounds the error of the third degree,
+    // so one product tests what the exact bound would pass, nearly always.
+    alignas (64) double boundWithinReach[segmentSize + lanes];
 };
 
 void expand (const Curve& curve,
@@ -303,6 +306,7 @@ void expand (const Curve& curve,
             store (phi.f4 + j, zero);
             store (phi.remainder + j, zero);
             store (phi.reach + j, reachShareOfEdge * -u);
+            store (phi.boundWithinReach + j, zero);
             continue;
         }
         Vec demand, demandSlope;
@@ -328,14 +332,18 @@ void expand (const Curve& curve,
         store (phi.f1 + j, one - r);
         store (phi.f2 + j, 0.5 * mD2 * r3);
         store (phi.f3 + j, (mD3 * r4 - 3.0 * mD2 * mD2 * r5) * (1.0 / 6.0));
-        store (phi.f4 + j, (mD4 * r5 - 10.0 * mD2 * mD3 * r6 + 15.0 * mD2 * mD2 * mD2 * r7) * (1.0 / 24.0));
+        const Vec f4 = (mD4 * r5 - 10.0 * mD2 * mD3 * r6 + 15.0 * mD2 * mD2 * mD2 * r7) * (1.0 / 24.0);
+        store (phi.f4 + j, f4);
         const Vec fifth = r7
                           * (vabs (15.0 * mD2 * mD4) + vabs (10.0 * mD3 * mD3)
                              + r * (vabs (105.0 * mD2 * mD2 * mD3) + r * vabs (105.0 * mD2 * mD2 * mD2 * mD2)));
-        store (phi.remainder + j, fifth * (remainderMargin / 120.0)); // 120 = 5!
+        const Vec remainder = fifth * (remainderMargin / 120.0); // 120 = 5!
+        store (phi.remainder + j, remainder);
 
         const Vec edge = inKnee ? vmin (u, w - u) : (above ? u - w : -u);
-        store (phi.reach + j, reachShareOfEdge * edge * fPrime);
+        const Vec reach = reachShareOfEdge * edge * fPrime;
+        store (phi.reach + j, reach);
+        store (phi.boundWithinReach + j, vabs (f4) + remainder * reach);
     }
 }
 
@@ -506,8 +514,10 @@ void runSegment (CoreState& s, int start, int n, ThresholdShift& next) noexcept
             double gain = (linearSlope * g0 - linearOffset) - delta2 * (phi.f2[j] + delta * phi.f3[j]);
 
             const double distance = sabs (delta), delta4 = delta2 * delta2;
-            if (! (gain >= g0 && distance <= phi.reach[j]
-                   && delta4 * (sabs (phi.f4[j]) + phi.remainder[j] * distance) <= expansionTolerance))
+            // The quick test passes only samples the exact one below would pass too.
+            if (! (gain >= g0 && distance <= phi.reach[j] && delta4 * phi.boundWithinReach[j] <= expansionTolerance)
+                && ! (gain >= g0 && distance <= phi.reach[j]
+                      && delta4 * (sabs (phi.f4[j]) + phi.remainder[j] * distance) <= expansionTolerance))
             {
                 gain -= delta4 * phi.f4[j];
                 if (! (gain >= g0 && distance <= phi.reach[j] && phi.remainder[j] * delta4 * distance <= expansionTolerance))
@@ -647,10 +657,16 @@ void render (CoreState& s, float* left, float* right, int n) noexcept
     {
         const FloatVec floats = __builtin_convertvector(samples, FloatVec);
         if (n - i >= lanes)
+        {
             std::memcpy (out + i, &floats, sizeof floats);
-        else
-            for (int lane = 0; lane < n - i; ++lane)
-                out[i + lane] = floats[lane];
+            return;
+        }
+        // Only the last group goes through memory; indexing the vector itself would send
+        // every group there.
+        alignas (16) float tail[lanes];
+        std::memcpy (tail, &floats, sizeof floats);
+        for (int lane = 0; lane < n - i; ++lane)
+            out[i + lane] = tail[lane];
     };
     if (channels == 2)
         for (int i = 0; i < padded; i += lanes)
