@@ -244,9 +244,12 @@ void ZuvoCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
 
     float* const* data = buffer.getArrayOfWritePointers();
 
-    for (int start = 0; start < n; start += maxBlockSize)
+    // Long host blocks in shorter pieces: the oversampled signal of a piece, its levels and gains
+    // then stay in the processor's first-level cache between the passes over them.
+    const int piece = juce::jmin (maxBlockSize, workingBlockSize);
+    for (int start = 0; start < n; start += piece)
     {
-        const int len = juce::jmin (maxBlockSize, n - start);
+        const int len = juce::jmin (piece, n - start);
 
         // Also replaces NaN and infinities with silence: they would otherwise live on in
         // the filters, the dry delay and the compressor's state.

@@ -84,6 +84,7 @@ private:
     zuvocomp::Oversampler2x oversampler;
     zuvo::engine::DelayedDryMix dryWet;
     int maxBlockSize = 512;
+    static constexpr int workingBlockSize = 256; // host samples per pass through the signal path
     int preparedChannels = 0; // channels the oversampler and mixer were built for
     bool startAtSettings = false; // the first block after a prepare jumps to its settings
     juce::CriticalSection stateLock; // the state tree as a whole: saving, loading, the meter mode
