@@ -98,11 +98,30 @@ public:
         const LV2_URID intType = urids.map (LV2_ATOM__Int);
         const LV2_URID floatType = urids.map (LV2_ATOM__Float);
         options = {
-            LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), floatType, &rateValue },
-            LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &blockValue },
-            LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &blockValue },
-            LV2_Options_Option {
-                LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType, &blockValue },
+            LV2_Options_Option { LV2_OPTIONS_INSTANCE,
+                                 0,
+                                 urids.map (LV2_PARAMETERS__sampleRate),
+                                 sizeof (float),
+                                 floatType,
+                                 &rateValue },
+            LV2_Options_Option { LV2_OPTIONS_INSTANCE,
+                                 0,
+                                 urids.map (LV2_BUF_SIZE__minBlockLength),
+                                 sizeof (int32_t),
+                                 intType,
+                                 &blockValue },
+            LV2_Options_Option { LV2_OPTIONS_INSTANCE,
+                                 0,
+                                 urids.map (LV2_BUF_SIZE__maxBlockLength),
+                                 sizeof (int32_t),
+                                 intType,
+                                 &blockValue },
+            LV2_Options_Option { LV2_OPTIONS_INSTANCE,
+                                 0,
+                                 urids.map (LV2_BUF_SIZE__nominalBlockLength),
+                                 sizeof (int32_t),
+                                 intType,
+                                 &blockValue },
             LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
         };
 
@@ -126,8 +145,8 @@ public:
             return;
         }
         worker.instance = lilv_instance_get_handle (instance);
-        worker.interface =
-            static_cast<const LV2_Worker_Interface*> (lilv_instance_get_extension_data (instance, LV2_WORKER__interface));
+        worker.interface = static_cast<const LV2_Worker_Interface*> (
+            lilv_instance_get_extension_data (instance, LV2_WORKER__interface));
 
         connectPorts (world, plugin);
 

@@ -445,7 +445,11 @@ private:
 };
 
 /** The algorithm's own solve for a sample the expansion cannot answer. */
-inline double newtonFallback (const CoreState& s, double levelDb, double g0, double a, const ThresholdShift& shift) noexcept
+inline double newtonFallback (const CoreState& s,
+                              double levelDb,
+                              double g0,
+                              double a,
+                              const ThresholdShift& shift) noexcept
 {
 #if defined(ZUVO_KERNEL_COUNTS_FALLBACKS)
     ++newtonFallbacks;
@@ -520,7 +524,8 @@ void runSegment (CoreState& s, int start, int n, ThresholdShift& next) noexcept
                       && delta4 * (sabs (phi.f4[j]) + phi.remainder[j] * distance) <= expansionTolerance))
             {
                 gain -= delta4 * phi.f4[j];
-                if (! (gain >= g0 && distance <= phi.reach[j] && phi.remainder[j] * delta4 * distance <= expansionTolerance))
+                if (! (gain >= g0 && distance <= phi.reach[j]
+                       && phi.remainder[j] * delta4 * distance <= expansionTolerance))
                 {
                     gain = newtonFallback (s, levelDb[j], g0, a, shift);
                     steadyFrom = smin (gain, 0.0);
