@@ -518,10 +518,11 @@ void runSegment (CoreState& s, int start, int n, ThresholdShift& next) noexcept
             double gain = (linearSlope * g0 - linearOffset) - delta2 * (phi.f2[j] + delta * phi.f3[j]);
 
             const double distance = sabs (delta), delta4 = delta2 * delta2;
-            // The quick test passes only samples the exact one below would pass too.
-            if (! (gain >= g0 && distance <= phi.reach[j] && delta4 * phi.boundWithinReach[j] <= expansionTolerance)
-                && ! (gain >= g0 && distance <= phi.reach[j]
-                      && delta4 * (sabs (phi.f4[j]) + phi.remainder[j] * distance) <= expansionTolerance))
+            // Within reach the quick bound passes only samples the exact one passes too; the exact
+            // one runs only where the quick one cannot vouch.
+            if (! (gain >= g0 && distance <= phi.reach[j]
+                   && (delta4 * phi.boundWithinReach[j] <= expansionTolerance
+                       || delta4 * (sabs (phi.f4[j]) + phi.remainder[j] * distance) <= expansionTolerance)))
             {
                 gain -= delta4 * phi.f4[j];
                 if (! (gain >= g0 && distance <= phi.reach[j]
